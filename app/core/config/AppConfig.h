@@ -1,0 +1,37 @@
+// The configuration record: API base URL, request-signing key, certificate pins and the debug switch.
+//
+// Its values are fixed when the client is built (see cmake/BuildSettings.cmake); nothing reads them from
+// disk or the environment. There is exactly one per process: initialize() creates it, instance() reads it,
+// and a second initialize() is a programming error.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+namespace kestrow {
+
+class AppConfig {
+public:
+    QString apiBaseUrl;
+    bool isDebug = false;
+    QString signingSecret;
+    // Lowercase hexadecimal SHA-256 fingerprints of DER server certificates; empty switches pinning off.
+    QStringList certSha256Pins;
+
+    // The values this client was built with.
+    static AppConfig fromBuild();
+
+    static const AppConfig& initialize();
+    // For tests that talk to their own servers; still at most once per process.
+    static const AppConfig& initialize(AppConfig config);
+    static const AppConfig& instance();
+    static bool isInitialized();
+};
+
+class AppConfigError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+} // namespace kestrow

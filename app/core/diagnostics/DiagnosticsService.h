@@ -1,0 +1,16 @@
+// Problem reports to the service's operators. The start-up error hooks hand every uncaught error here.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace kestrow {
+
+class DiagnosticsService {
+public:
+    // Sends the report with kind "crash" when the user consented to crash reports; never fails. Consent
+    // cannot be given yet in this build, so nothing leaves the machine.
+    static void reportBackend(const QString& message, const QString& context, const std::optional<QString>& stack);
+};
+
+} // namespace kestrow

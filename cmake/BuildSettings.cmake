@@ -1,0 +1,39 @@
+# Deployment values of the client. They are build settings, never files in the repository: `./dev build`
+# generates a development signing key and certificate under build/dev/ and passes them in here.
+
+set(KESTROW_API_BASE_URL "https://127.0.0.1:8443/api/v1" CACHE STRING
+    "HTTPS base URL of the service's REST API; its path must end in /api/v1")
+set(KESTROW_SIGNING_SECRET_FILE "" CACHE FILEPATH
+    "File holding the request-signing key: 128 lowercase hexadecimal characters")
+set(KESTROW_CERT_SHA256_PINS "" CACHE STRING
+    "Semicolon-separated lowercase hexadecimal SHA-256 fingerprints of DER server certificates; empty = no pinning")
+option(KESTROW_DEBUG "Debug switch of the client (logs request and response bodies)" OFF)
+
+if(NOT KESTROW_API_BASE_URL MATCHES "^https://.+/api/v1$")
+    message(FATAL_ERROR "KESTROW_API_BASE_URL must be an https URL ending in /api/v1, got '${KESTROW_API_BASE_URL}'")
+endif()
+
+if(KESTROW_SIGNING_SECRET_FILE STREQUAL "")
+    message(FATAL_ERROR "KESTROW_SIGNING_SECRET_FILE is not set; `./dev build` generates a development key")
+endif()
+file(READ "${KESTROW_SIGNING_SECRET_FILE}" KESTROW_SIGNING_SECRET)
+string(STRIP "${KESTROW_SIGNING_SECRET}" KESTROW_SIGNING_SECRET)
+if(NOT KESTROW_SIGNING_SECRET MATCHES "^[0-9a-f]+$")
+    message(FATAL_ERROR "${KESTROW_SIGNING_SECRET_FILE} must hold lowercase hexadecimal characters only")
+endif()
+string(LENGTH "${KESTROW_SIGNING_SECRET}" _secret_length)
+if(NOT _secret_length EQUAL 128)
+    message(FATAL_ERROR "${KESTROW_SIGNING_SECRET_FILE} must hold 128 hexadecimal characters, not ${_secret_length}")
+endif()
+# A changed key must rebuild the configuration record.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${KESTROW_SIGNING_SECRET_FILE}")
+
+foreach(_pin IN LISTS KESTROW_CERT_SHA256_PINS)
+    if(NOT _pin MATCHES "^[0-9a-f]+$")
+        message(FATAL_ERROR "certificate pin '${_pin}' is not lowercase hexadecimal")
+    endif()
+    string(LENGTH "${_pin}" _pin_length)
+    if(NOT _pin_length EQUAL 64)
+        message(FATAL_ERROR "certificate pin '${_pin}' is not a SHA-256 fingerprint (64 hexadecimal characters)")
+    endif()
+endforeach()

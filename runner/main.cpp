@@ -1,0 +1,33 @@
+// kestrow-vpn: the desktop process. It owns the window and the native VPN host, and loads App into the
+// window's QML engine.
+#include "AppLibrary.h"
+#include "HostThread.h"
+#include "MainWindow.h"
+#include "channel/LocalMessengerLink.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <cstdio>
+
+using namespace kestrow;
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kestrow-vpn"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kestrow VPN"));
+    QApplication::setDesktopFileName(QStringLiteral("kestrow-vpn"));
+
+    runner::AppLibrary appLibrary;
+    if (!appLibrary.entryPoint()) {
+        std::fprintf(stderr, "kestrow-vpn: %s\n", qPrintable(appLibrary.error()));
+        return 1;
+    }
+
+    channel::LocalMessengerLink link;
+    runner::HostThread hostThread;
+    runner::MainWindow window(link.hostSide());
+    window.wake();
+    appLibrary.entryPoint()(&link.appSide(), &window);
+    window.show();
+    return application.exec();
+}
