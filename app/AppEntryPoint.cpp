@@ -8,7 +8,8 @@
 
 Q_IMPORT_QML_PLUGIN(Kestrow_AppPlugin)
 
-extern "C" Q_DECL_EXPORT void kestrow_app_main(kestrow::channel::BinaryMessenger* messenger, QQuickView* view) {
+extern "C" Q_DECL_EXPORT void kestrow_app_main(kestrow::channel::BinaryMessenger* messenger,
+                                               QQuickView* view) {
     static_assert(std::is_same_v<decltype(&kestrow_app_main), kestrow::channel::AppEntryPoint>);
     kestrow::launch(kestrow::appMain(*messenger, *view));
 }

@@ -5,7 +5,8 @@
 namespace kestrow::channel {
 
 struct BinaryReply::State {
-    explicit State(Deliver d) : deliver(std::move(d)) {}
+    explicit State(Deliver d)
+        : deliver(std::move(d)) {}
     ~State() {
         if (!answered.exchange(true) && deliver)
             deliver(QByteArray());
@@ -14,7 +15,8 @@ struct BinaryReply::State {
     std::atomic<bool> answered = false;
 };
 
-BinaryReply::BinaryReply(Deliver deliver) : state_(std::make_shared<State>(std::move(deliver))) {}
+BinaryReply::BinaryReply(Deliver deliver)
+    : state_(std::make_shared<State>(std::move(deliver))) {}
 
 void BinaryReply::operator()(const QByteArray& reply) const {
     if (!state_ || state_->answered.exchange(true))

@@ -29,8 +29,8 @@ EventChannel::~EventChannel() {
 
 void EventChannel::listen(const QVariant& arguments) {
     listening_ = true;
-    messenger_.setMessageHandler(name_, this,
-                                 [this](const QByteArray& bytes, const BinaryReply&) { onStreamMessage(bytes); });
+    messenger_.setMessageHandler(
+        name_, this, [this](const QByteArray& bytes, const BinaryReply&) { onStreamMessage(bytes); });
     const auto call = MethodCodec::encodeCall(MethodCall{kListen, arguments});
     if (!call.ok()) {
         emit errorReceived(kEncodingFailed, call.error(), {});
@@ -80,8 +80,9 @@ void EventChannel::onStreamMessage(const QByteArray& bytes) {
 void EventChannel::setStreamHandler(StreamHandler handler) {
     serving_ = true;
     handler_ = std::move(handler);
-    messenger_.setMessageHandler(
-        name_, this, [this](const QByteArray& bytes, const BinaryReply& reply) { onControlCall(bytes, reply); });
+    messenger_.setMessageHandler(name_, this, [this](const QByteArray& bytes, const BinaryReply& reply) {
+        onControlCall(bytes, reply);
+    });
 }
 
 void EventChannel::onControlCall(const QByteArray& bytes, const BinaryReply& reply) {

@@ -29,7 +29,9 @@ void EventSink::endOfStream() const {
     deactivate();
 }
 
-bool EventSink::isActive() const { return state_ && state_->active.load(); }
+bool EventSink::isActive() const {
+    return state_ && state_->active.load();
+}
 
 void EventSink::deactivate() const {
     if (state_)

@@ -37,7 +37,8 @@ public:
 
     void setMessageHandler(const QString& channel, QObject* context, MessageHandler handler) override {
         QMutexLocker lock(&mutex_);
-        handlers_.insert(channel, Registration{context, std::make_shared<MessageHandler>(std::move(handler))});
+        handlers_.insert(channel,
+                         Registration{context, std::make_shared<MessageHandler>(std::move(handler))});
     }
 
     void clearMessageHandler(const QString& channel) override {
@@ -82,14 +83,20 @@ private:
     QHash<QString, Registration> handlers_;
 };
 
-LocalMessengerLink::LocalMessengerLink() : app_(std::make_unique<End>()), host_(std::make_unique<End>()) {
+LocalMessengerLink::LocalMessengerLink()
+    : app_(std::make_unique<End>())
+    , host_(std::make_unique<End>()) {
     app_->connectTo(host_.get());
     host_->connectTo(app_.get());
 }
 
 LocalMessengerLink::~LocalMessengerLink() = default;
 
-BinaryMessenger& LocalMessengerLink::appSide() { return *app_; }
-BinaryMessenger& LocalMessengerLink::hostSide() { return *host_; }
+BinaryMessenger& LocalMessengerLink::appSide() {
+    return *app_;
+}
+BinaryMessenger& LocalMessengerLink::hostSide() {
+    return *host_;
+}
 
 } // namespace kestrow::channel

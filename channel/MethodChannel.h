@@ -27,7 +27,8 @@ public:
     const QString& name() const { return name_; }
 
     // The callback runs on this object's thread, and not at all if this object is gone by then.
-    void invokeMethod(const QString& method, const QVariant& arguments = {}, ResponseCallback onResponse = {});
+    void invokeMethod(const QString& method, const QVariant& arguments = {},
+                      ResponseCallback onResponse = {});
 
     class CallAwaiter {
     public:

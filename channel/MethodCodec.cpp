@@ -6,7 +6,9 @@ namespace kestrow::channel {
 
 namespace {
 
-bool isText(const QVariant& value) { return value.typeId() == QMetaType::QString; }
+bool isText(const QVariant& value) {
+    return value.typeId() == QMetaType::QString;
+}
 
 } // namespace
 

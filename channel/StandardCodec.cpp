@@ -115,7 +115,9 @@ private:
 
 class Reader {
 public:
-    explicit Reader(const QByteArray& bytes) : data_(bytes.constData()), size_(bytes.size()) {}
+    explicit Reader(const QByteArray& bytes)
+        : data_(bytes.constData())
+        , size_(bytes.size()) {}
 
     std::optional<QVariant> read(int depth) {
         if (depth > StandardCodec::kMaxDepth)
@@ -236,9 +238,9 @@ private:
         }
         if (size > (size_ - pos_) / unitBytes)
             return fail(QStringLiteral("size %1 at offset %2 exceeds the remaining %3 bytes")
-                                .arg(size)
-                                .arg(pos_)
-                                .arg(size_ - pos_));
+                            .arg(size)
+                            .arg(pos_)
+                            .arg(size_ - pos_));
         return size;
     }
 

@@ -29,13 +29,15 @@ AppLibrary::AppLibrary() {
             error_ = QStringLiteral("cannot load %1: %2").arg(path, library_.errorString());
             return;
         }
-        entryPoint_ = reinterpret_cast<channel::AppEntryPoint>(library_.resolve(channel::kAppEntryPointSymbol));
+        entryPoint_ =
+            reinterpret_cast<channel::AppEntryPoint>(library_.resolve(channel::kAppEntryPointSymbol));
         if (!entryPoint_)
             error_ = QStringLiteral("%1 has no entry point %2")
                          .arg(path, QString::fromLatin1(channel::kAppEntryPointSymbol));
         return;
     }
-    error_ = QStringLiteral("libkestrow-app.so not found; looked for %1").arg(tried.join(QStringLiteral(", ")));
+    error_ =
+        QStringLiteral("libkestrow-app.so not found; looked for %1").arg(tried.join(QStringLiteral(", ")));
 }
 
 } // namespace kestrow::runner

@@ -7,7 +7,8 @@
 
 namespace kestrow::runner {
 
-MainWindow::MainWindow(channel::BinaryMessenger& hostMessenger) : hostMessenger_(hostMessenger) {
+MainWindow::MainWindow(channel::BinaryMessenger& hostMessenger)
+    : hostMessenger_(hostMessenger) {
     setResizeMode(QQuickView::SizeRootObjectToView);
     setColor(QColor(0x0b, 0x10, 0x20));
 }

@@ -24,7 +24,9 @@ AppConfig AppConfig::fromBuild() {
     return config;
 }
 
-const AppConfig& AppConfig::initialize() { return initialize(fromBuild()); }
+const AppConfig& AppConfig::initialize() {
+    return initialize(fromBuild());
+}
 
 const AppConfig& AppConfig::initialize(AppConfig config) {
     if (slot())
@@ -39,6 +41,8 @@ const AppConfig& AppConfig::instance() {
     return *slot();
 }
 
-bool AppConfig::isInitialized() { return slot() != nullptr; }
+bool AppConfig::isInitialized() {
+    return slot() != nullptr;
+}
 
 } // namespace kestrow

@@ -4,7 +4,9 @@ namespace kestrow {
 
 namespace {
 
-std::string typeName(std::type_index type) { return type.name(); }
+std::string typeName(std::type_index type) {
+    return type.name();
+}
 
 } // namespace
 

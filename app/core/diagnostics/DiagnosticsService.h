@@ -10,7 +10,8 @@ class DiagnosticsService {
 public:
     // Sends the report with kind "crash" when the user consented to crash reports; never fails. Consent
     // cannot be given yet in this build, so nothing leaves the machine.
-    static void reportBackend(const QString& message, const QString& context, const std::optional<QString>& stack);
+    static void reportBackend(const QString& message, const QString& context,
+                              const std::optional<QString>& stack);
 };
 
 } // namespace kestrow

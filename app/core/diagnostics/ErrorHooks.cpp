@@ -71,7 +71,9 @@ void ErrorHooks::installFrameworkHook(QQmlEngine* engine, CrashReporter reporter
     });
 }
 
-void ErrorHooks::installPlatformHook(CrashReporter reporter) { platformReporter = std::move(reporter); }
+void ErrorHooks::installPlatformHook(CrashReporter reporter) {
+    platformReporter = std::move(reporter);
+}
 
 void ErrorHooks::reportPlatformError(std::exception_ptr error) {
     const QString text = describe(error);
@@ -80,6 +82,8 @@ void ErrorHooks::reportPlatformError(std::exception_ptr error) {
         platformReporter(text, kPlatformSource, std::nullopt);
 }
 
-void launch(QCoro::Task<> task) { guarded(std::move(task)); }
+void launch(QCoro::Task<> task) {
+    guarded(std::move(task));
+}
 
 } // namespace kestrow

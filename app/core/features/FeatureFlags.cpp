@@ -10,10 +10,10 @@ using json = nlohmann::ordered_json;
 
 const QStringList& FeatureFlags::names() {
     static const QStringList all = {
-        QStringLiteral("adBlocking"),       QStringLiteral("privacyDashboard"),
-        QStringLiteral("internetHealth"),   QStringLiteral("smartAutoConnect"),
+        QStringLiteral("adBlocking"),        QStringLiteral("privacyDashboard"),
+        QStringLiteral("internetHealth"),    QStringLiteral("smartAutoConnect"),
         QStringLiteral("autoConnectOnBoot"), QStringLiteral("autoConnectOnNetworkChange"),
-        QStringLiteral("killSwitch"),       QStringLiteral("splitTunneling"),
+        QStringLiteral("killSwitch"),        QStringLiteral("splitTunneling"),
     };
     return all;
 }

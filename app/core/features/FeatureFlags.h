@@ -38,7 +38,9 @@ public:
     static bool internetHealth() { return isEnabled(QStringLiteral("internetHealth")); }
     static bool smartAutoConnect() { return isEnabled(QStringLiteral("smartAutoConnect")); }
     static bool autoConnectOnBoot() { return isEnabled(QStringLiteral("autoConnectOnBoot")); }
-    static bool autoConnectOnNetworkChange() { return isEnabled(QStringLiteral("autoConnectOnNetworkChange")); }
+    static bool autoConnectOnNetworkChange() {
+        return isEnabled(QStringLiteral("autoConnectOnNetworkChange"));
+    }
     static bool killSwitch() { return isEnabled(QStringLiteral("killSwitch")); }
     static bool splitTunneling() { return isEnabled(QStringLiteral("splitTunneling")); }
 

@@ -11,7 +11,10 @@ namespace kestrow {
 
 using json = nlohmann::ordered_json;
 
-PreferenceStore::PreferenceStore(QString filePath) : filePath_(std::move(filePath)) { load(); }
+PreferenceStore::PreferenceStore(QString filePath)
+    : filePath_(std::move(filePath)) {
+    load();
+}
 
 PreferenceStore& PreferenceStore::instance() {
     static PreferenceStore store(defaultFilePath());
@@ -51,7 +54,9 @@ const json* PreferenceStore::find(const QString& key) const {
     return it == values_.end() ? nullptr : &*it;
 }
 
-bool PreferenceStore::contains(const QString& key) const { return find(key) != nullptr; }
+bool PreferenceStore::contains(const QString& key) const {
+    return find(key) != nullptr;
+}
 
 std::optional<bool> PreferenceStore::getBool(const QString& key) const {
     const json* value = find(key);
@@ -90,8 +95,12 @@ std::optional<QStringList> PreferenceStore::getStringList(const QString& key) co
     return list;
 }
 
-bool PreferenceStore::setBool(const QString& key, bool value) { return store(key, value); }
-bool PreferenceStore::setInt(const QString& key, qint64 value) { return store(key, value); }
+bool PreferenceStore::setBool(const QString& key, bool value) {
+    return store(key, value);
+}
+bool PreferenceStore::setInt(const QString& key, qint64 value) {
+    return store(key, value);
+}
 bool PreferenceStore::setString(const QString& key, const QString& value) {
     return store(key, value.toStdString());
 }

@@ -27,7 +27,8 @@ JobPtr<Job> makeJob(const QString& key) {
 // Starts the job once its finished signal is connected, so a job that finishes at once is not missed.
 class Finished {
 public:
-    explicit Finished(QKeychain::Job* job) : job_(job) {}
+    explicit Finished(QKeychain::Job* job)
+        : job_(job) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiting) {
         QObject::connect(
@@ -75,9 +76,15 @@ QCoro::Task<> SecureStorage::remove(QString key) {
         fail("delete", key, *job);
 }
 
-QCoro::Task<std::optional<QString>> SecureStorage::getAccessToken() const { return read(kAccessToken); }
-QCoro::Task<std::optional<QString>> SecureStorage::getRefreshToken() const { return read(kRefreshToken); }
-QCoro::Task<std::optional<QString>> SecureStorage::getUserEmail() const { return read(kUserEmail); }
+QCoro::Task<std::optional<QString>> SecureStorage::getAccessToken() const {
+    return read(kAccessToken);
+}
+QCoro::Task<std::optional<QString>> SecureStorage::getRefreshToken() const {
+    return read(kRefreshToken);
+}
+QCoro::Task<std::optional<QString>> SecureStorage::getUserEmail() const {
+    return read(kUserEmail);
+}
 
 QCoro::Task<bool> SecureStorage::hasSession() const {
     const auto token = co_await read(kAccessToken);
@@ -92,7 +99,9 @@ QCoro::Task<> SecureStorage::saveTokens(QString accessToken, QString refreshToke
     co_await refresh;
 }
 
-QCoro::Task<> SecureStorage::saveUserSession(QString email) const { co_await write(kUserEmail, std::move(email)); }
+QCoro::Task<> SecureStorage::saveUserSession(QString email) const {
+    co_await write(kUserEmail, std::move(email));
+}
 
 QCoro::Task<> SecureStorage::clearAll() const {
     auto access = remove(kAccessToken);

@@ -17,7 +17,9 @@ bool isTelevisionFeature(const QString& feature) {
 
 } // namespace
 
-bool isTV() { return tvFlag; }
+bool isTV() {
+    return tvFlag;
+}
 
 void detectTV(const SystemFeatureQuery& querySystemFeatures) {
     const auto features = querySystemFeatures();

@@ -1,0 +1,148 @@
+// The preference file: typed round trips, type checks on read, and nothing lost to crashes or damage.
+#include "core/storage/PreferenceStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using kestrow::PreferenceStore;
+
+namespace {
+
+void writeRaw(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+} // namespace
+
+class PreferenceStoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyTypeSurvivesAReopen() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("config/kestrow-vpn/preferences.json");
+        {
+            PreferenceStore store(path);
+            QVERIFY(store.setBool("remember_me", false));
+            QVERIFY(store.setInt("verify_modal_last_ms", 1765700000123));
+            QVERIFY(store.setString("last_email", "ana@example.com"));
+            QVERIFY(store.setStringList("vpn_favorites", {"de-1", "ünïcode", ""}));
+            QVERIFY(store.setStringList("vpn_recents", {}));
+        }
+        PreferenceStore store(path);
+        QCOMPARE(store.getBool("remember_me"), std::optional(false));
+        QCOMPARE(store.getInt("verify_modal_last_ms"), std::optional<qint64>(1765700000123));
+        QCOMPARE(store.getString("last_email"), std::optional<QString>("ana@example.com"));
+        QCOMPARE(store.getStringList("vpn_favorites"), std::optional(QStringList{"de-1", "ünïcode", ""}));
+        QCOMPARE(store.getStringList("vpn_recents"), std::optional(QStringList{}));
+        QVERIFY(!store.contains("absent"));
+
+        QVERIFY(store.remove("last_email"));
+        QVERIFY(!PreferenceStore(path).contains("last_email"));
+    }
+
+    void wrongTypeReadsAsMissing_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("isBool");
+        QTest::addColumn<bool>("isInt");
+        QTest::addColumn<bool>("isString");
+        QTest::addColumn<bool>("isList");
+        QTest::newRow("bool") << QByteArray("true") << true << false << false << false;
+        QTest::newRow("integer") << QByteArray("1") << false << true << false << false;
+        QTest::newRow("float") << QByteArray("1.0") << false << false << false << false;
+        QTest::newRow("beyond int64")
+            << QByteArray("18446744073709551615") << false << false << false << false;
+        QTest::newRow("text") << QByteArray("\"443\"") << false << false << true << false;
+        QTest::newRow("list of text") << QByteArray("[\"a\"]") << false << false << false << true;
+        QTest::newRow("list with a number") << QByteArray("[\"a\", 1]") << false << false << false << false;
+        QTest::newRow("object") << QByteArray("{}") << false << false << false << false;
+        QTest::newRow("null") << QByteArray("null") << false << false << false << false;
+    }
+    void wrongTypeReadsAsMissing() {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, isBool);
+        QFETCH(bool, isInt);
+        QFETCH(bool, isString);
+        QFETCH(bool, isList);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        writeRaw(path, "{\"key\": " + stored + "}");
+        const PreferenceStore store(path);
+        QCOMPARE(store.getBool("key").has_value(), isBool);
+        QCOMPARE(store.getInt("key").has_value(), isInt);
+        QCOMPARE(store.getString("key").has_value(), isString);
+        QCOMPARE(store.getStringList("key").has_value(), isList);
+    }
+
+    // A process that dies while writing (here: killed for exceeding its file-size limit half-way through
+    // the new file) must leave the previous file whole.
+    void crashWhileWritingLosesNothing() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        {
+            PreferenceStore store(path);
+            QVERIFY(store.setString("last_email", "ana@example.com"));
+        }
+        const qint64 sizeBefore = QFileInfo(path).size();
+
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const rlimit limit{rlim_t(sizeBefore + 64), rlim_t(sizeBefore + 64)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            PreferenceStore store(path);
+            const bool written = store.setString("note", QString(100000, u'x'));
+            _exit(written ? 0 : 3);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        const bool died = WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+        const bool refused = WIFEXITED(status) && WEXITSTATUS(status) == 3;
+        QVERIFY2(died || refused, "the oversized write should have failed");
+
+        const PreferenceStore store(path);
+        QCOMPARE(store.getString("last_email"), std::optional<QString>("ana@example.com"));
+        QVERIFY(!store.contains("note"));
+    }
+
+    void damagedFileIsSetAside() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        writeRaw(path, "{\"remember_me\": tr");
+        PreferenceStore store(path);
+        QVERIFY(!store.contains("remember_me"));
+        QFile aside(path + ".corrupt");
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), QByteArray("{\"remember_me\": tr"));
+
+        QVERIFY(store.setBool("remember_me", true));
+        QCOMPARE(PreferenceStore(path).getBool("remember_me"), std::optional(true));
+    }
+
+    void failedWriteIsReportedAndChangesNothing() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("kestrow-vpn");
+        const QString path = folder + "/preferences.json";
+        PreferenceStore store(path);
+        QVERIFY(store.setInt("ads_blocked_total", 5));
+
+        // The folder is replaced by a plain file, so no file can be written in it any more.
+        QVERIFY(QDir(folder).removeRecursively());
+        writeRaw(folder, "not a folder");
+
+        QVERIFY(!store.setInt("ads_blocked_total", 6));
+        QVERIFY(!store.remove("ads_blocked_total"));
+        QCOMPARE(store.getInt("ads_blocked_total"), std::optional<qint64>(5));
+    }
+};
+
+QTEST_GUILESS_MAIN(PreferenceStoreTest)
+#include "PreferenceStoreTest.moc"
