@@ -2,12 +2,12 @@
 #include "channel/EventChannel.h"
 
 #include "ChannelValues.h"
+#include "OnThread.h"
 #include "channel/LocalMessengerLink.h"
 
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 
 using namespace kestrow::channel;
 
@@ -17,10 +17,21 @@ const QString kStream = QStringLiteral("com.example/test/events");
 
 class HostStream {
 public:
-    explicit HostStream(LocalMessengerLink& link) {
-        thread_.start();
-        channel_ = new EventChannel(link.hostSide(), kStream);
-        channel_->setStreamHandler({
+    explicit HostStream(LocalMessengerLink& link)
+        : channel_(serving(link)) {}
+
+    EventSink sink() {
+        QMutexLocker lock(&mutex_);
+        return sink_;
+    }
+
+    QAtomicInt listens = 0;
+    QAtomicInt cancels = 0;
+
+private:
+    std::unique_ptr<EventChannel> serving(LocalMessengerLink& link) {
+        auto channel = std::make_unique<EventChannel>(link.hostSide(), kStream);
+        channel->setStreamHandler({
             [this](const QVariant& arguments, const EventSink& sink) -> std::optional<MethodError> {
                 if (arguments.toString() == "refuse")
                     return MethodError{"NOT_NOW", "refused", {}};
@@ -34,26 +45,12 @@ public:
                 return std::nullopt;
             },
         });
-        channel_->moveToThread(&thread_);
-    }
-    ~HostStream() {
-        QMetaObject::invokeMethod(channel_, &QObject::deleteLater);
-        thread_.quit();
-        thread_.wait();
-    }
-    EventSink sink() {
-        QMutexLocker lock(&mutex_);
-        return sink_;
+        return channel;
     }
 
-    QAtomicInt listens = 0;
-    QAtomicInt cancels = 0;
-
-private:
-    QThread thread_;
-    EventChannel* channel_;
     QMutex mutex_;
     EventSink sink_;
+    kestrow::testing::OnThread<EventChannel> channel_;
 };
 
 } // namespace

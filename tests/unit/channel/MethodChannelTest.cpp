@@ -3,6 +3,7 @@
 
 #include "Await.h"
 #include "ChannelValues.h"
+#include "OnThread.h"
 #include "channel/ChannelErrors.h"
 #include "channel/LocalMessengerLink.h"
 
@@ -19,25 +20,20 @@ namespace {
 
 const QString kChannel = QStringLiteral("com.example/test");
 
-// A serving channel living on a thread of its own, like the VPN host.
+// A serving channel living on a thread of its own, like the VPN host; handler installed before it moves.
 class HostSide {
 public:
-    explicit HostSide(LocalMessengerLink& link) {
-        thread_.start();
-        channel_ = new MethodChannel(link.hostSide(), kChannel);
-        channel_->moveToThread(&thread_);
-    }
-    ~HostSide() {
-        QMetaObject::invokeMethod(channel_, &QObject::deleteLater);
-        thread_.quit();
-        thread_.wait();
-    }
-    MethodChannel& channel() { return *channel_; }
-    QThread* thread() { return &thread_; }
+    HostSide(LocalMessengerLink& link, MethodChannel::Handler handler)
+        : channel_(serving(link, std::move(handler))) {}
+    QThread* thread() { return channel_.thread(); }
 
 private:
-    QThread thread_;
-    MethodChannel* channel_;
+    static std::unique_ptr<MethodChannel> serving(LocalMessengerLink& link, MethodChannel::Handler handler) {
+        auto channel = std::make_unique<MethodChannel>(link.hostSide(), kChannel);
+        channel->setMethodCallHandler(std::move(handler));
+        return channel;
+    }
+    kestrow::testing::OnThread<MethodChannel> channel_;
 };
 
 } // namespace
@@ -47,10 +43,9 @@ class MethodChannelTest : public QObject {
 private slots:
     void callsKeepTheirOrderAcrossThreads() {
         LocalMessengerLink link;
-        HostSide host(link);
         QList<qint64> handled;
         QList<QThread*> handlerThreads;
-        host.channel().setMethodCallHandler([&](const MethodCall& call, const MethodResult& result) {
+        HostSide host(link, [&](const MethodCall& call, const MethodResult& result) {
             handled.append(call.arguments.toLongLong());
             handlerThreads.append(QThread::currentThread());
             result.success(call.arguments);
@@ -89,9 +84,7 @@ private slots:
 
     void handlerOutcomesReachTheCaller() {
         LocalMessengerLink link;
-        HostSide host(link);
-        std::shared_ptr<MethodResult> kept;
-        host.channel().setMethodCallHandler([&](const MethodCall& call, const MethodResult& result) {
+        HostSide host(link, [&](const MethodCall& call, const MethodResult& result) {
             if (call.method == "ok") {
                 result.success(QVariantMap{{"up", true}});
             } else if (call.method == "fail") {
@@ -126,9 +119,8 @@ private slots:
 
     void argumentsThatCannotCrossNeverLeave() {
         LocalMessengerLink link;
-        HostSide host(link);
         bool handlerCalled = false;
-        host.channel().setMethodCallHandler([&](const MethodCall&, const MethodResult& result) {
+        HostSide host(link, [&](const MethodCall&, const MethodResult& result) {
             handlerCalled = true;
             result.success();
         });
@@ -143,9 +135,9 @@ private slots:
 
     void awaitedCallResumesWithTheReply() {
         LocalMessengerLink link;
-        HostSide host(link);
-        host.channel().setMethodCallHandler(
-            [](const MethodCall& call, const MethodResult& result) { result.success(call.method + "!"); });
+        HostSide host(link, [](const MethodCall& call, const MethodResult& result) {
+            result.success(call.method + "!");
+        });
         MethodChannel caller(link.appSide(), kChannel);
         auto task = [&]() -> QCoro::Task<QString> {
             const MethodResponse first = co_await caller.call("getDeviceId");
@@ -158,9 +150,7 @@ private slots:
 
     void replyToAVanishedCallerIsDropped() {
         LocalMessengerLink link;
-        HostSide host(link);
-        host.channel().setMethodCallHandler(
-            [](const MethodCall&, const MethodResult& result) { result.success(); });
+        HostSide host(link, [](const MethodCall&, const MethodResult& result) { result.success(); });
         auto caller = std::make_unique<MethodChannel>(link.appSide(), kChannel);
         bool called = false;
         caller->invokeMethod("connect", {}, [&](const MethodResponse&) { called = true; });

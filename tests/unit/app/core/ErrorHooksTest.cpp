@@ -26,7 +26,8 @@ class ErrorHooksTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        const auto record = [this](const QString& error, const QString& source, const std::optional<QString>&) {
+        const auto record = [this](const QString& error, const QString& source,
+                                   const std::optional<QString>&) {
             reports_.append({error, source});
         };
         ErrorHooks::installFrameworkHook(&engine_, record);
@@ -36,7 +37,8 @@ private slots:
 
     void qmlErrorsReachTheReporter() {
         QQmlComponent component(&engine_);
-        component.setData("import QtQml\nQtObject { Component.onCompleted: missingFunction() }", QUrl("test.qml"));
+        component.setData("import QtQml\nQtObject { Component.onCompleted: missingFunction() }",
+                          QUrl("test.qml"));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         std::unique_ptr<QObject> object(component.create());
         QTRY_COMPARE(reports_.size(), 1);
