@@ -1,5 +1,6 @@
 #include "FeatureFlags.h"
 
+#include "core/network/HttpClient.h"
 #include "core/storage/PreferenceStore.h"
 
 #include <QDebug>
@@ -55,7 +56,7 @@ bool FeatureFlags::isEnabled(const QString& name) {
     return it != current().end() && it->second;
 }
 
-QCoro::Task<> FeatureFlags::load(PreferenceStore& preferences) {
+QCoro::Task<> FeatureFlags::load(PreferenceStore& preferences, HttpClient& backend) {
     if (const auto cached = preferences.getString(kPreferenceKey)) {
         const QByteArray bytes = cached->toUtf8();
         const json decoded = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
@@ -64,7 +65,18 @@ QCoro::Task<> FeatureFlags::load(PreferenceStore& preferences) {
         else
             qDebug() << "[FeatureFlags] cached switches do not decode; ignored";
     }
-    co_return;
+
+    std::optional<HttpResponse> response;
+    try {
+        response = co_await backend.get(QStringLiteral("/settings/features"));
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "[FeatureFlags] switches not fetched; keeping the current ones:" << error.what();
+    }
+    if (!response || !response->data.is_object())
+        co_return;
+    apply(response->data);
+    if (!preferences.setString(kPreferenceKey, QString::fromStdString(toJson().dump())))
+        qDebug() << "[FeatureFlags] switches applied but not cached";
 }
 
 } // namespace kestrow

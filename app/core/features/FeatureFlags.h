@@ -14,6 +14,7 @@
 
 namespace kestrow {
 
+class HttpClient;
 class PreferenceStore;
 
 class FeatureFlags {
@@ -22,8 +23,10 @@ public:
 
     static const QStringList& names();
 
-    // Applies the cached map; a cache that does not decode is ignored.
-    static QCoro::Task<> load(PreferenceStore& preferences);
+    // Applies the cached map (a cache that does not decode is ignored), then asks the backend for the
+    // current one and applies and caches it. Never fails: without an answer the cached map or the
+    // defaults stay.
+    static QCoro::Task<> load(PreferenceStore& preferences, HttpClient& backend);
 
     // Replaces the process-wide map with the defaults overlaid by the members of object.
     static void apply(const nlohmann::ordered_json& object);

@@ -6,6 +6,7 @@
 #include "core/diagnostics/DiagnosticsService.h"
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/features/FeatureFlags.h"
+#include "core/network/ApiClient.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "core/tv/TvDetection.h"
@@ -31,6 +32,8 @@ void configureDependencies(channel::BinaryMessenger& messenger) {
     registry.registerSingleton<channel::BinaryMessenger>(
         std::shared_ptr<channel::BinaryMessenger>(&messenger, [](channel::BinaryMessenger*) {}));
     registry.registerLazySingleton<SecureStorage>([] { return std::make_shared<SecureStorage>(); });
+    registry.registerLazySingleton<ApiClient>(
+        [&registry] { return std::make_shared<ApiClient>(registry.get<SecureStorage>()); });
 }
 
 QCoro::Task<> appMain(channel::BinaryMessenger& messenger, QQuickView& view) {
@@ -44,7 +47,7 @@ QCoro::Task<> appMain(channel::BinaryMessenger& messenger, QQuickView& view) {
 
     configureDependencies(messenger);
     AppConfig::initialize();
-    co_await FeatureFlags::load(PreferenceStore::instance());
+    co_await FeatureFlags::load(PreferenceStore::instance(), serviceRegistry().get<ApiClient>()->client());
 
     view.setTitle(QStringLiteral("Kestrow VPN"));
     view.setSource(kRootView);

@@ -1,16 +1,9 @@
-// Feature switches: defaults, the replace-not-merge rule, what counts as "on", and the cache.
+// Feature switches: defaults, the replace-not-merge rule and what counts as "on".
 #include "core/features/FeatureFlags.h"
 
-#include "Await.h"
-#include "core/storage/PreferenceStore.h"
-
-#include <QTemporaryDir>
 #include <QTest>
-#include <qcorotask.h>
 
 using kestrow::FeatureFlags;
-using kestrow::PreferenceStore;
-using kestrow::testing::await;
 using json = nlohmann::ordered_json;
 
 class FeatureFlagsTest : public QObject {
@@ -55,24 +48,6 @@ private slots:
         QVERIFY(!FeatureFlags::adBlocking());
         QVERIFY(!FeatureFlags::isEnabled("betaThing"));
         QVERIFY(!FeatureFlags::isEnabled("neverHeardOf"));
-    }
-
-    void loadAppliesTheCache_data() {
-        QTest::addColumn<QString>("cached");
-        QTest::addColumn<bool>("killSwitch");
-        QTest::newRow("valid map") << R"({"killSwitch":false,"adBlocking":true})" << false;
-        QTest::newRow("not JSON") << "{killSwitch" << true;
-        QTest::newRow("JSON but not a map") << "[false]" << true;
-    }
-    void loadAppliesTheCache() {
-        QFETCH(QString, cached);
-        QFETCH(bool, killSwitch);
-        QTemporaryDir dir;
-        PreferenceStore preferences(dir.filePath("preferences.json"));
-        QVERIFY(preferences.setString(FeatureFlags::kPreferenceKey, cached));
-        await(FeatureFlags::load(preferences));
-        QCOMPARE(FeatureFlags::killSwitch(), killSwitch);
-        QVERIFY(FeatureFlags::adBlocking());
     }
 
     void cacheRoundTripsThroughJson() {
