@@ -18,7 +18,9 @@ public:
     bool operator==(const Failure& other) const = default;
 
 protected:
-    Failure(Kind kind, QString message) : kind_(kind), message_(std::move(message)) {}
+    Failure(Kind kind, QString message)
+        : kind_(kind)
+        , message_(std::move(message)) {}
 
 private:
     Kind kind_;
@@ -28,49 +30,57 @@ private:
 // HTTP 409, 429 and 500 and above.
 class ServerFailure : public Failure {
 public:
-    explicit ServerFailure(QString message) : Failure(Kind::Server, std::move(message)) {}
+    explicit ServerFailure(QString message)
+        : Failure(Kind::Server, std::move(message)) {}
 };
 
 // Connect or receive time-out, connection error.
 class NetworkFailure : public Failure {
 public:
-    NetworkFailure() : Failure(Kind::Network, QStringLiteral("Network error. Check your connection.")) {}
+    NetworkFailure()
+        : Failure(Kind::Network, QStringLiteral("Network error. Check your connection.")) {}
 };
 
 // HTTP 401; a social sign-in that yields no token.
 class AuthFailure : public Failure {
 public:
-    explicit AuthFailure(QString message) : Failure(Kind::Auth, std::move(message)) {}
+    explicit AuthFailure(QString message)
+        : Failure(Kind::Auth, std::move(message)) {}
 };
 
 // HTTP 400 and 422.
 class ValidationFailure : public Failure {
 public:
-    explicit ValidationFailure(QString message) : Failure(Kind::Validation, std::move(message)) {}
+    explicit ValidationFailure(QString message)
+        : Failure(Kind::Validation, std::move(message)) {}
 };
 
 // HTTP 403.
 class PermissionFailure : public Failure {
 public:
-    explicit PermissionFailure(QString message) : Failure(Kind::Permission, std::move(message)) {}
+    explicit PermissionFailure(QString message)
+        : Failure(Kind::Permission, std::move(message)) {}
 };
 
 // HTTP 404.
 class NotFoundFailure : public Failure {
 public:
-    NotFoundFailure() : Failure(Kind::NotFound, QStringLiteral("Resource not found.")) {}
+    NotFoundFailure()
+        : Failure(Kind::NotFound, QStringLiteral("Resource not found.")) {}
 };
 
 // A local storage error.
 class CacheFailure : public Failure {
 public:
-    CacheFailure() : Failure(Kind::Cache, QStringLiteral("Local storage error.")) {}
+    CacheFailure()
+        : Failure(Kind::Cache, QStringLiteral("Local storage error.")) {}
 };
 
 // Everything else.
 class UnknownFailure : public Failure {
 public:
-    UnknownFailure() : Failure(Kind::Unknown, QStringLiteral("An unexpected error occurred.")) {}
+    UnknownFailure()
+        : Failure(Kind::Unknown, QStringLiteral("An unexpected error occurred.")) {}
 };
 
 } // namespace kestrow

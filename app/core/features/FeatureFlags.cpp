@@ -70,7 +70,8 @@ QCoro::Task<> FeatureFlags::load(PreferenceStore& preferences, HttpClient& backe
     try {
         response = co_await backend.get(QStringLiteral("/settings/features"));
     } catch (const std::exception& error) {
-        qDebug().noquote() << "[FeatureFlags] switches not fetched; keeping the current ones:" << error.what();
+        qDebug().noquote() << "[FeatureFlags] switches not fetched; keeping the current ones:"
+                           << error.what();
     }
     if (!response || !response->data.is_object())
         co_return;

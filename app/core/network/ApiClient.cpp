@@ -53,8 +53,8 @@ ApiClient::ApiClient(std::shared_ptr<SecureStorage> storage)
     const AppConfig& config = AppConfig::instance();
     refreshClient_.addInterceptor(std::make_shared<SigningInterceptor>(config.signingSecret));
     client_.addInterceptor(std::make_shared<SigningInterceptor>(config.signingSecret));
-    client_.addInterceptor(
-        std::make_shared<AuthInterceptor>(storage_, refreshClient_, config.apiBaseUrl + QStringLiteral("/auth/refresh")));
+    client_.addInterceptor(std::make_shared<AuthInterceptor>(
+        storage_, refreshClient_, config.apiBaseUrl + QStringLiteral("/auth/refresh")));
     client_.addInterceptor(std::make_shared<LoggingInterceptor>(config.isDebug));
 }
 

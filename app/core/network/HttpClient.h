@@ -40,7 +40,8 @@ public:
                                   QueryParameters query = {});
 
     // A request with this client's base URL, headers and time-outs.
-    HttpRequest prepare(QByteArray method, QString path, std::optional<nlohmann::ordered_json> body = std::nullopt,
+    HttpRequest prepare(QByteArray method, QString path,
+                        std::optional<nlohmann::ordered_json> body = std::nullopt,
                         QueryParameters query = {}) const;
     // Sends a prepared request through this client's interceptors, whichever client prepared it.
     QCoro::Task<HttpResponse> send(HttpRequest request);

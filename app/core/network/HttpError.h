@@ -25,7 +25,8 @@ public:
         Unknown,
     };
 
-    HttpError(Kind kind, HttpRequest request, QString message, std::optional<HttpResponse> response = std::nullopt);
+    HttpError(Kind kind, HttpRequest request, QString message,
+              std::optional<HttpResponse> response = std::nullopt);
 
     Kind kind() const { return kind_; }
     const HttpRequest& request() const { return request_; }

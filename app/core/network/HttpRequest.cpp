@@ -5,12 +5,14 @@
 namespace kestrow {
 
 QUrl HttpRequest::url() const {
-    const bool absolute = path.startsWith(QStringLiteral("http://")) || path.startsWith(QStringLiteral("https://"));
+    const bool absolute =
+        path.startsWith(QStringLiteral("http://")) || path.startsWith(QStringLiteral("https://"));
     QUrl url(absolute ? path : baseUrl + path);
     if (!query.isEmpty()) {
         QStringList pairs;
         for (const auto& [name, value] : query)
-            pairs << QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value));
+            pairs << QString::fromLatin1(QUrl::toPercentEncoding(name) + '=' +
+                                         QUrl::toPercentEncoding(value));
         url.setQuery(pairs.join(u'&'), QUrl::StrictMode);
     }
     return url;

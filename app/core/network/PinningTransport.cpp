@@ -58,11 +58,14 @@ HttpError::Kind kindOf(QNetworkReply::NetworkError error, AbortReason reason) {
     }
 }
 
-bool declaresJson(const QByteArray& contentType) { return contentType.toLower().contains("json"); }
+bool declaresJson(const QByteArray& contentType) {
+    return contentType.toLower().contains("json");
+}
 
 } // namespace
 
-PinningTransport::PinningTransport(QStringList pins) : pins_(std::move(pins)) {
+PinningTransport::PinningTransport(QStringList pins)
+    : pins_(std::move(pins)) {
     manager_.setProxy(QNetworkProxy::NoProxy);
 }
 
@@ -106,8 +109,10 @@ QCoro::Task<HttpResponse> PinningTransport::fetch(HttpRequest request) {
     auto* receiveTimer = new QTimer(raw);
     connectTimer->setSingleShot(true);
     receiveTimer->setSingleShot(true);
-    QObject::connect(connectTimer, &QTimer::timeout, raw, [abortFor] { abortFor(AbortReason::ConnectTimeout); });
-    QObject::connect(receiveTimer, &QTimer::timeout, raw, [abortFor] { abortFor(AbortReason::ReceiveTimeout); });
+    QObject::connect(connectTimer, &QTimer::timeout, raw,
+                     [abortFor] { abortFor(AbortReason::ConnectTimeout); });
+    QObject::connect(receiveTimer, &QTimer::timeout, raw,
+                     [abortFor] { abortFor(AbortReason::ReceiveTimeout); });
     const auto dataArrived = [connectTimer, receiveTimer, receive = request.receiveTimeout] {
         connectTimer->stop();
         if (receive)
@@ -145,9 +150,11 @@ QCoro::Task<HttpResponse> PinningTransport::fetch(HttpRequest request) {
     response.request = request;
     if (declaresJson(response.headers.value("Content-Type"))) {
         if (!response.rawBody.trimmed().isEmpty()) {
-            response.data = json::parse(response.rawBody.constBegin(), response.rawBody.constEnd(), nullptr, false);
+            response.data =
+                json::parse(response.rawBody.constBegin(), response.rawBody.constEnd(), nullptr, false);
             if (response.data.is_discarded())
-                throw HttpError(HttpError::Kind::Unknown, request, QStringLiteral("response body is not valid JSON"));
+                throw HttpError(HttpError::Kind::Unknown, request,
+                                QStringLiteral("response body is not valid JSON"));
         }
     } else {
         response.data = QString::fromUtf8(response.rawBody).toStdString();

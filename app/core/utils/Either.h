@@ -33,9 +33,11 @@ template <typename L, typename R>
 class Either {
 public:
     template <typename T>
-    Either(Left<T> held) : held_(std::in_place_index<0>, L(std::move(held.value))) {}
+    Either(Left<T> held)
+        : held_(std::in_place_index<0>, L(std::move(held.value))) {}
     template <typename T>
-    Either(Right<T> held) : held_(std::in_place_index<1>, R(std::move(held.value))) {}
+    Either(Right<T> held)
+        : held_(std::in_place_index<1>, R(std::move(held.value))) {}
 
     template <typename OnLeft, typename OnRight>
     auto fold(OnLeft&& onLeft, OnRight&& onRight) const {

@@ -12,7 +12,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-QByteArray bearer(const QString& token) { return "Bearer " + token.toUtf8(); }
+QByteArray bearer(const QString& token) {
+    return "Bearer " + token.toUtf8();
+}
 
 } // namespace
 

@@ -39,7 +39,8 @@ QString headerLines(const HttpHeaders& headers) {
         const bool secret = name.compare("Authorization", Qt::CaseInsensitive) == 0 ||
                             name.compare("Cookie", Qt::CaseInsensitive) == 0 ||
                             name.compare("Set-Cookie", Qt::CaseInsensitive) == 0;
-        lines << QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(secret ? kMask : value);
+        lines << QString::fromLatin1(name) + QStringLiteral(": ") +
+                     QString::fromLatin1(secret ? kMask : value);
     }
     return lines.join(QStringLiteral(", "));
 }
@@ -55,7 +56,8 @@ QString loggedUrl(HttpRequest request) {
 
 } // namespace
 
-LoggingInterceptor::LoggingInterceptor(bool logBodies) : logBodies_(logBodies) {}
+LoggingInterceptor::LoggingInterceptor(bool logBodies)
+    : logBodies_(logBodies) {}
 
 QString LoggingInterceptor::maskedBody(const QByteArray& body) {
     json parsed = json::parse(body.constBegin(), body.constEnd(), nullptr, false);

@@ -13,8 +13,8 @@ SigningInterceptor::SigningInterceptor(QString signingSecret, Clock nowMs)
 QByteArray SigningInterceptor::stringToSign(const QByteArray& timestamp, const HttpRequest& request) {
     const QByteArray bodyHash =
         QCryptographicHash::hash(request.body.value_or(QByteArray()), QCryptographicHash::Sha256).toHex();
-    return timestamp + '\n' + request.method.toUpper() + '\n' + request.url().path(QUrl::FullyEncoded).toUtf8() +
-           '\n' + bodyHash;
+    return timestamp + '\n' + request.method.toUpper() + '\n' +
+           request.url().path(QUrl::FullyEncoded).toUtf8() + '\n' + bodyHash;
 }
 
 QCoro::Task<Interceptor::RequestStep> SigningInterceptor::onRequest(HttpRequest request) {

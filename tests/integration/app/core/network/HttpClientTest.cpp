@@ -1,10 +1,11 @@
 // The HTTP client and its transport against real servers on loopback: what goes on the wire, statuses,
 // time-outs, cancellation, the interceptor chain and certificate pinning.
+#include "core/network/HttpClient.h"
+
 #include "Await.h"
 #include "BlackholeEndpoint.h"
 #include "TestHttpServer.h"
 #include "core/network/ApiClient.h"
-#include "core/network/HttpClient.h"
 #include "core/network/PinningTransport.h"
 
 #include <QTest>
@@ -47,7 +48,9 @@ HttpError::Kind errorKindOf(QCoro::Task<HttpResponse> request) {
 
 class Recorder : public Interceptor {
 public:
-    explicit Recorder(QString name, QStringList& log) : name_(std::move(name)), log_(log) {}
+    explicit Recorder(QString name, QStringList& log)
+        : name_(std::move(name))
+        , log_(log) {}
     QCoro::Task<RequestStep> onRequest(HttpRequest request) override {
         log_ << name_ + " request";
         co_return request;
@@ -116,7 +119,8 @@ private slots:
         PinningTransport transport({});
         {
             BlackholeEndpoint blackhole;
-            HttpClient::Options options = optionsFor(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(blackhole.port())));
+            HttpClient::Options options =
+                optionsFor(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(blackhole.port())));
             options.connectTimeout = 300ms;
             HttpClient client(transport, options);
             QCOMPARE(errorKindOf(client.get("/settings/features")), HttpError::Kind::ConnectTimeout);

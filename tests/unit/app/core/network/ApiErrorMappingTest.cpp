@@ -39,31 +39,32 @@ private slots:
         QTest::newRow("400 with a list of messages inside error")
             << 400 << R"({"error":{"message":["  email must be an email ", " Password is too short"]}})"
             << Failure(ValidationFailure("Email must be an email. Password is too short"));
-        QTest::newRow("401 with both error and message") << 401 << R"({"error":"Token expired","message":"x"})"
-                                                          << Failure(AuthFailure("Token expired"));
-        QTest::newRow("403") << 403 << R"({"message":"Not yours"})" << Failure(PermissionFailure("Not yours"));
-        QTest::newRow("404 whatever the body") << 404 << R"({"message":"No such node"})"
-                                               << Failure(NotFoundFailure());
+        QTest::newRow("401 with both error and message")
+            << 401 << R"({"error":"Token expired","message":"x"})" << Failure(AuthFailure("Token expired"));
+        QTest::newRow("403") << 403 << R"({"message":"Not yours"})"
+                             << Failure(PermissionFailure("Not yours"));
+        QTest::newRow("404 whatever the body")
+            << 404 << R"({"message":"No such node"})" << Failure(NotFoundFailure());
         QTest::newRow("409 with only a message") << 409 << R"({"message":"Email already registered"})"
                                                  << Failure(ServerFailure("Email already registered"));
-        QTest::newRow("422 with a nested text message") << 422 << R"({"error":{"message":"Bad code"}})"
-                                                        << Failure(ValidationFailure("Bad code"));
-        QTest::newRow("429 ignores the body") << 429 << R"({"message":"slow down"})"
-                                              << Failure(ServerFailure(
-                                                     "Too many requests. Please wait a moment and try again."));
-        QTest::newRow("500 without a message") << 500 << R"({"ok":false})"
-                                               << Failure(ServerFailure("An error occurred."));
-        QTest::newRow("503 with HTML") << 503 << QString::fromStdString(kHtml.dump())
-                                       << Failure(ServerFailure("An error occurred."));
+        QTest::newRow("422 with a nested text message")
+            << 422 << R"({"error":{"message":"Bad code"}})" << Failure(ValidationFailure("Bad code"));
+        QTest::newRow("429 ignores the body")
+            << 429 << R"({"message":"slow down"})"
+            << Failure(ServerFailure("Too many requests. Please wait a moment and try again."));
+        QTest::newRow("500 without a message")
+            << 500 << R"({"ok":false})" << Failure(ServerFailure("An error occurred."));
+        QTest::newRow("503 with HTML")
+            << 503 << QString::fromStdString(kHtml.dump()) << Failure(ServerFailure("An error occurred."));
         QTest::newRow("418") << 418 << R"({"message":"teapot"})" << Failure(UnknownFailure());
-        QTest::newRow("empty error text falls back to message") << 400 << R"({"error":"","message":"Fix it"})"
-                                                                << Failure(ValidationFailure("Fix it"));
-        QTest::newRow("list of blanks yields nothing") << 400 << R"({"message":["  ", ""]})"
-                                                       << Failure(ValidationFailure("An error occurred."));
-        QTest::newRow("list items that are not text") << 400 << R"({"message":[1, "b"]})"
-                                                      << Failure(ValidationFailure("1. b"));
-        QTest::newRow("body that is a list") << 400 << R"(["a"])"
-                                             << Failure(ValidationFailure("An error occurred."));
+        QTest::newRow("empty error text falls back to message")
+            << 400 << R"({"error":"","message":"Fix it"})" << Failure(ValidationFailure("Fix it"));
+        QTest::newRow("list of blanks yields nothing")
+            << 400 << R"({"message":["  ", ""]})" << Failure(ValidationFailure("An error occurred."));
+        QTest::newRow("list items that are not text")
+            << 400 << R"({"message":[1, "b"]})" << Failure(ValidationFailure("1. b"));
+        QTest::newRow("body that is a list")
+            << 400 << R"(["a"])" << Failure(ValidationFailure("An error occurred."));
     }
     void mapsStatusesAndBodies() {
         QFETCH(int, status);
@@ -79,7 +80,8 @@ private slots:
         QTest::addColumn<Failure>("expected");
         QTest::newRow("connect timeout") << int(HttpError::Kind::ConnectTimeout) << Failure(NetworkFailure());
         QTest::newRow("receive timeout") << int(HttpError::Kind::ReceiveTimeout) << Failure(NetworkFailure());
-        QTest::newRow("connection error") << int(HttpError::Kind::ConnectionError) << Failure(NetworkFailure());
+        QTest::newRow("connection error")
+            << int(HttpError::Kind::ConnectionError) << Failure(NetworkFailure());
         QTest::newRow("cancelled") << int(HttpError::Kind::Cancel) << Failure(UnknownFailure());
         QTest::newRow("pin mismatch") << int(HttpError::Kind::BadCertificate) << Failure(UnknownFailure());
         QTest::newRow("unknown") << int(HttpError::Kind::Unknown) << Failure(UnknownFailure());
@@ -116,14 +118,22 @@ private slots:
     void deviceCountryFromLocaleName_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("country");
-        QTest::newRow("en_US") << "en_US" << "US";
-        QTest::newRow("en_US.UTF-8") << "en_US.UTF-8" << "US";
-        QTest::newRow("zh_Hans_CN") << "zh_Hans_CN" << "CN";
-        QTest::newRow("pt-br") << "pt-br" << "BR";
-        QTest::newRow("sr_RS@latin") << "sr_RS@latin" << "RS";
-        QTest::newRow("fr") << "fr" << "";
-        QTest::newRow("C") << "C" << "";
-        QTest::newRow("C.UTF-8") << "C.UTF-8" << "";
+        QTest::newRow("en_US") << "en_US"
+                               << "US";
+        QTest::newRow("en_US.UTF-8") << "en_US.UTF-8"
+                                     << "US";
+        QTest::newRow("zh_Hans_CN") << "zh_Hans_CN"
+                                    << "CN";
+        QTest::newRow("pt-br") << "pt-br"
+                               << "BR";
+        QTest::newRow("sr_RS@latin") << "sr_RS@latin"
+                                     << "RS";
+        QTest::newRow("fr") << "fr"
+                            << "";
+        QTest::newRow("C") << "C"
+                           << "";
+        QTest::newRow("C.UTF-8") << "C.UTF-8"
+                                 << "";
     }
     void deviceCountryFromLocaleName() {
         QFETCH(QString, locale);

@@ -11,7 +11,8 @@ constexpr qint64 kNow = 1'800'000'000;
 
 QString tokenWithPayload(const QByteArray& payload) {
     return "eyJhbGciOiJIUzI1NiJ9." +
-           QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+           QString::fromLatin1(
+               payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
            ".c2lnbmF0dXJl";
 }
 
@@ -31,7 +32,8 @@ private slots:
         QTest::newRow("exp not an integer") << tokenWithPayload(R"({"exp":"1799999000"})") << false;
         QTest::newRow("exp a fraction") << tokenWithPayload(R"({"exp":1799999000.5})") << false;
         QTest::newRow("payload not JSON") << tokenWithPayload("not json") << false;
-        QTest::newRow("payload padded to three") << tokenWithPayload(R"({"exp":1799999000,"a":"bc"})") << true;
+        QTest::newRow("payload padded to three")
+            << tokenWithPayload(R"({"exp":1799999000,"a":"bc"})") << true;
         QTest::newRow("payload with URL-safe characters")
             << tokenWithPayload(R"({"exp":1799999000,"n":"??>>"})") << true;
         QTest::newRow("two parts") << "abc.def" << false;
