@@ -231,6 +231,9 @@ TestHttpServer::TestHttpServer(Tls tls)
     // Idle keep-alive connections hold a worker each; the default pool of 8 could starve a test that
     // keeps several clients alive.
     d->server->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // Headers and body go out in separate writes; without this Nagle holds the body back for the
+    // client's delayed acknowledgement, some 40 ms a request.
+    d->server->set_tcp_nodelay(true);
     const auto serve = [impl = d.get()](const httplib::Request& req, httplib::Response& res) {
         impl->serve(req, res);
     };
