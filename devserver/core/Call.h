@@ -24,7 +24,7 @@ struct Call {
 
     // Writes a JSON answer.
     void reply(const json& value, int status = 200) const;
-    // Writes {"message": ..., "error": ...} with the status; the client shows the message as it is.
+    // Writes {"statusCode": ..., "message": ...}; the client shows the message as it is.
     void fail(int status, const std::string& message) const;
 
     // Body members, checked: each throws BadRequest (answered with 400 and a clear message) when the

@@ -1,0 +1,84 @@
+#include "DevServerProcess.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <stdexcept>
+
+namespace kestrow::testing {
+
+namespace {
+
+QByteArray randomHex(int bytes) {
+    QByteArray raw(bytes, '\0');
+    for (char& c : raw)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return raw.toHex();
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+} // namespace
+
+DevServerProcess::DevServerProcess() : DevServerProcess(Options{}) {}
+
+DevServerProcess::DevServerProcess(Options options)
+    : signingKey_(randomHex(64))
+    , adminToken_(randomHex(16)) {
+    if (!folder_.isValid())
+        throw std::runtime_error("no temporary folder");
+    writeFile(folder_.filePath("signing.key"), signingKey_);
+    writeFile(folder_.filePath("admin.token"), adminToken_);
+    QStringList arguments{"--listen", "127.0.0.1:0", "--signing-key-file", folder_.filePath("signing.key"),
+                          "--admin-token-file", folder_.filePath("admin.token"), "--data-dir",
+                          folder_.filePath("data")};
+    if (!options.https)
+        arguments << "--http";
+    if (options.tokenTtlSeconds > 0)
+        arguments << "--token-ttl" << QString::number(options.tokenTtlSeconds);
+    arguments << options.extraArguments;
+
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(QCoreApplication::applicationDirPath() + "/kestrow-devserver", arguments);
+    if (!process_.waitForStarted(10000))
+        throw std::runtime_error("kestrow-devserver did not start: " + process_.errorString().toStdString());
+
+    const QDeadlineTimer deadline(20000);
+    while (baseUrl_.isEmpty()) {
+        if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
+            throw std::runtime_error("kestrow-devserver did not come up: " + output_.toStdString());
+        process_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        output_ += process_.readAll();
+        for (const QByteArray& line : output_.split('\n')) {
+            if (line.startsWith("certificate sha256 "))
+                certificateSha256_ = line.mid(19).trimmed();
+            if (line.startsWith("listening on ") && line.endsWith("/api/v1"))
+                baseUrl_ = QString::fromUtf8(line.mid(13).trimmed());
+        }
+    }
+}
+
+DevServerProcess::~DevServerProcess() {
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+QString DevServerProcess::origin() const { return baseUrl_.chopped(QStringLiteral("/api/v1").size()); }
+
+quint16 DevServerProcess::port() const { return quint16(QUrl(baseUrl_).port()); }
+
+QByteArray DevServerProcess::output() {
+    output_ += process_.readAll();
+    return output_;
+}
+
+} // namespace kestrow::testing
