@@ -35,6 +35,8 @@ The reference backend of Kestrow VPN for development, demos and integration test
   --token-ttl SECONDS       lifetime of access tokens (default 900)
   --admin-token-file FILE   token for the /admin endpoints (default: a random one, printed)
   --demo-password TEXT      password of the seeded account demo@kestrow.dev (default Demo-pass1)
+  --connection-idle-timeout SECONDS
+                            how long a connection lives without heartbeats (default 120)
   --support-delay-ms MS     how long until a chat agent joins, and between a ticket's status steps
                             (default 20000)
   --help                    this text
@@ -53,6 +55,7 @@ struct Settings {
     std::string adminTokenFile;
     std::string demoPassword = "Demo-pass1";
     int64_t supportDelayMs = 20'000;
+    int64_t connectionIdleTimeout = 120;
 };
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -114,6 +117,14 @@ Settings parse(int argc, char* argv[]) {
             settings.adminTokenFile = value();
         } else if (option == "--demo-password") {
             settings.demoPassword = value();
+        } else if (option == "--connection-idle-timeout") {
+            try {
+                settings.connectionIdleTimeout = std::stoll(value());
+            } catch (...) {
+                usageError("--connection-idle-timeout wants seconds");
+            }
+            if (settings.connectionIdleTimeout <= 0)
+                usageError("--connection-idle-timeout must be positive");
         } else if (option == "--support-delay-ms") {
             try {
                 settings.supportDelayMs = std::stoll(value());
@@ -151,16 +162,17 @@ int main(int argc, char* argv[]) {
     const std::string signingKey = readTrimmed(settings.signingKeyFile, "signing key");
     if (signingKey.empty())
         usageError("the signing key file is empty");
-    std::string adminToken = settings.adminTokenFile.empty() ? randomHex(16)
-                                                             : readTrimmed(settings.adminTokenFile, "admin token");
+    std::string adminToken =
+        settings.adminTokenFile.empty() ? randomHex(16) : readTrimmed(settings.adminTokenFile, "admin token");
     if (settings.adminTokenFile.empty())
         std::cout << "admin token " << adminToken << std::endl;
 
     Server::Options options{std::nullopt, std::nullopt, signingKey, adminToken};
     std::optional<CertificateFiles> certificate;
     if (!settings.http) {
-        const auto folder = settings.dataDir ? *settings.dataDir
-                                             : std::filesystem::temp_directory_path() / "kestrow-devserver-tls";
+        const auto folder = settings.dataDir
+                                ? *settings.dataDir
+                                : std::filesystem::temp_directory_path() / "kestrow-devserver-tls";
         certificate = ensureCertificate(folder);
         options.certificate = certificate->certificate;
         options.privateKey = certificate->privateKey;
@@ -176,16 +188,18 @@ int main(int argc, char* argv[]) {
     SiteRoutes siteRoutes(server);
     Catalogue catalogue;
     CatalogueRoutes catalogueRoutes(server, catalogue);
-    ConnectionRoutes connectionRoutes(server, persistence, catalogue);
+    ConnectionRoutes connectionRoutes(server, persistence, catalogue,
+                                      std::chrono::seconds(settings.connectionIdleTimeout));
     // Removing a device signs out the session it registered from.
-    DeviceRoutes deviceRoutes(server, persistence, [&accounts](const std::string& userId, const std::string& sid) {
+    const auto signOutDevice = [&accounts](const std::string& userId, const std::string& sessionId) {
         std::lock_guard lock(accounts.mutex());
         for (Session* session : accounts.sessionsLocked(userId)) {
-            if (session->id == sid)
+            if (session->id == sessionId)
                 session->revoked = true;
         }
         accounts.saveLocked();
-    });
+    };
+    DeviceRoutes deviceRoutes(server, persistence, signOutDevice);
     const std::chrono::milliseconds supportDelay(settings.supportDelayMs);
     SupportChatRoutes supportChatRoutes(server, persistence, supportDelay);
     TicketRoutes ticketRoutes(server, persistence, supportDelay);
@@ -201,8 +215,8 @@ int main(int argc, char* argv[]) {
     }
     if (certificate)
         std::cout << "certificate sha256 " << certificate->sha256 << std::endl;
-    std::cout << "listening on " << (settings.http ? "http" : "https") << "://" << settings.host << ":" << port
-              << "/api/v1" << std::endl;
+    std::cout << "listening on " << (settings.http ? "http" : "https") << "://" << settings.host << ":"
+              << port << "/api/v1" << std::endl;
 
     running = &server;
     std::signal(SIGINT, [](int) { running->stop(); });

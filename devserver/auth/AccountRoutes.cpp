@@ -87,7 +87,8 @@ AccountRoutes::AccountRoutes(Router& router, AuthStore& store) {
             throw BadRequest{"\"consentType\" must be terms_of_service, privacy_policy or analytics"};
         std::lock_guard lock(store.mutex());
         Account& account = *store.findByIdLocked(call.userId);
-        json record = {{"consentType", type}, {"granted", granted}, {"version", version}, {"recordedAt", isoNow()}};
+        json record = {
+            {"consentType", type}, {"granted", granted}, {"version", version}, {"recordedAt", isoNow()}};
         account.consents.push_back(record);
         store.saveLocked();
         call.reply(record, 201);

@@ -26,8 +26,10 @@ json tokensJson(const Tokens& tokens, int64_t ttl) {
 } // namespace
 
 bool AuthRoutes::strongEnough(const std::string& password) {
-    const bool letter = std::any_of(password.begin(), password.end(), [](unsigned char c) { return std::isalpha(c); });
-    const bool digit = std::any_of(password.begin(), password.end(), [](unsigned char c) { return std::isdigit(c); });
+    const bool letter =
+        std::any_of(password.begin(), password.end(), [](unsigned char c) { return std::isalpha(c); });
+    const bool digit =
+        std::any_of(password.begin(), password.end(), [](unsigned char c) { return std::isdigit(c); });
     return password.size() >= 8 && letter && digit;
 }
 
@@ -47,7 +49,8 @@ AuthRoutes::AuthRoutes(Router& router, AuthStore& store) {
             return;
         }
         store.clearFailuresLocked(identifier);
-        const Tokens tokens = store.openSessionLocked(account->id, call.request.get_header_value("User-Agent"));
+        const Tokens tokens =
+            store.openSessionLocked(account->id, call.request.get_header_value("User-Agent"));
         store.saveLocked();
         json answer = tokensJson(tokens, store.tokenTtlSeconds());
         answer["user"] = AuthStore::userJson(*account);
@@ -155,8 +158,9 @@ AuthRoutes::AuthRoutes(Router& router, AuthStore& store) {
         std::optional<std::string> email = call.optionalText("email");
         if (!email) {
             const std::string authorization = call.request.get_header_value("Authorization");
-            const auto identity =
-                authorization.rfind("Bearer ", 0) == 0 ? store.identify(authorization.substr(7)) : std::nullopt;
+            const auto identity = authorization.rfind("Bearer ", 0) == 0
+                                      ? store.identify(authorization.substr(7))
+                                      : std::nullopt;
             if (!identity) {
                 call.fail(401, "Sign in or give an email address");
                 return;

@@ -15,7 +15,8 @@ constexpr int64_t kThrottleWindowMs = 10 * 60 * 1000;
 constexpr std::size_t kMaxFailures = 5;
 
 std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -26,7 +27,7 @@ AuthStore::AuthStore(Persistence& persistence, int64_t tokenTtlSeconds)
     , tokenTtl_(tokenTtlSeconds) {
     const json stored = persistence_.load("auth");
     tokenKey_ = stored.is_object() && stored.contains("tokenKey") ? stored["tokenKey"].get<std::string>()
-                                                                   : randomHex(32);
+                                                                  : randomHex(32);
     if (stored.is_object()) {
         for (const json& a : stored.value("accounts", json::array())) {
             Account account;
@@ -113,7 +114,8 @@ std::optional<Identity> AuthStore::identify(const std::string& token) const {
     std::lock_guard lock(mutex_);
     const auto session = sessions_.find((*claims)["sid"].get<std::string>());
     if (session == sessions_.end() || session->second.revoked ||
-        session->second.userId != (*claims)["sub"].get<std::string>() || !accounts_.contains(session->second.userId))
+        session->second.userId != (*claims)["sub"].get<std::string>() ||
+        !accounts_.contains(session->second.userId))
         return std::nullopt;
     return Identity{session->second.userId, session->second.id};
 }
@@ -132,8 +134,8 @@ Account* AuthStore::findByIdLocked(const std::string& id) {
     return it == accounts_.end() ? nullptr : &it->second;
 }
 
-Account& AuthStore::createLocked(const std::string& email, const std::string& password, const std::string& firstName,
-                                 const std::string& lastName, bool verified) {
+Account& AuthStore::createLocked(const std::string& email, const std::string& password,
+                                 const std::string& firstName, const std::string& lastName, bool verified) {
     Account account;
     account.id = randomUuid();
     account.email = lower(email);
@@ -152,8 +154,9 @@ void AuthStore::removeAccountLocked(const std::string& id) {
 
 std::string AuthStore::accessToken(const std::string& userId, const std::string& sessionId) const {
     const int64_t now = nowMs() / 1000;
-    return signJwt({{"sub", userId}, {"sid", sessionId}, {"iat", now}, {"exp", now + tokenTtl_}, {"jti", randomHex(8)}},
-                   tokenKey_);
+    return signJwt(
+        {{"sub", userId}, {"sid", sessionId}, {"iat", now}, {"exp", now + tokenTtl_}, {"jti", randomHex(8)}},
+        tokenKey_);
 }
 
 Tokens AuthStore::openSessionLocked(const std::string& userId, const std::string& userAgent) {
@@ -203,7 +206,8 @@ std::vector<Session*> AuthStore::sessionsLocked(const std::string& userId) {
         if (session.userId == userId && !session.revoked)
             live.push_back(&session);
     }
-    std::sort(live.begin(), live.end(), [](const Session* a, const Session* b) { return a->createdAt > b->createdAt; });
+    std::sort(live.begin(), live.end(),
+              [](const Session* a, const Session* b) { return a->createdAt > b->createdAt; });
     return live;
 }
 
@@ -217,7 +221,8 @@ void AuthStore::revokeSessionsLocked(const std::string& userId, const std::strin
 void AuthStore::sendCodeLocked(const std::string& email, const std::string& kind) {
     const std::string code = randomCode();
     codes_[kind + "|" + lower(email)] = Code{code, nowMs() + kCodeLifetimeMs};
-    const std::string subject = kind == "reset" ? "Reset your Kestrow VPN password" : "Verify your Kestrow VPN email";
+    const std::string subject =
+        kind == "reset" ? "Reset your Kestrow VPN password" : "Verify your Kestrow VPN email";
     outbox_[lower(email)].insert(outbox_[lower(email)].begin(),
                                  json{{"to", lower(email)},
                                       {"kind", kind},
@@ -251,8 +256,12 @@ bool AuthStore::throttledLocked(const std::string& identifier) {
     return times.size() >= kMaxFailures;
 }
 
-void AuthStore::recordFailureLocked(const std::string& identifier) { failures_[lower(identifier)].push_back(nowMs()); }
+void AuthStore::recordFailureLocked(const std::string& identifier) {
+    failures_[lower(identifier)].push_back(nowMs());
+}
 
-void AuthStore::clearFailuresLocked(const std::string& identifier) { failures_.erase(lower(identifier)); }
+void AuthStore::clearFailuresLocked(const std::string& identifier) {
+    failures_.erase(lower(identifier));
+}
 
 } // namespace devserver

@@ -66,7 +66,8 @@ public:
 
     // Mails a fresh six-digit code of a kind ("verify" or "reset") and remembers it for 15 minutes.
     void sendCodeLocked(const std::string& email, const std::string& kind);
-    bool checkCodeLocked(const std::string& email, const std::string& kind, const std::string& code, bool consume);
+    bool checkCodeLocked(const std::string& email, const std::string& kind, const std::string& code,
+                         bool consume);
     json outboxLocked(const std::string& email) const;
 
     // Failed sign-ins per identifier; true when the identifier is locked out for now.

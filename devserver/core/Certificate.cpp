@@ -62,8 +62,8 @@ CertificateFiles ensureCertificate(const std::filesystem::path& folder) {
         X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 3650L * 24 * 3600);
         X509_set_pubkey(certificate.get(), key.get());
         X509_NAME* name = X509_get_subject_name(certificate.get());
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                                   -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
         X509_set_issuer_name(certificate.get(), name);
         addExtension(certificate.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
         addExtension(certificate.get(), NID_basic_constraints, "critical,CA:FALSE");
@@ -75,7 +75,8 @@ CertificateFiles ensureCertificate(const std::filesystem::path& folder) {
         std::unique_ptr<FILE, FileCloser> certificateFile(std::fopen(files.certificate.c_str(), "w"));
         umask(previous);
         require(keyFile && certificateFile, "writing the files");
-        require(PEM_write_PrivateKey(keyFile.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr), "key file");
+        require(PEM_write_PrivateKey(keyFile.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr),
+                "key file");
         require(PEM_write_X509(certificateFile.get(), certificate.get()), "certificate file");
     }
     std::unique_ptr<FILE, FileCloser> certificateFile(std::fopen(files.certificate.c_str(), "r"));

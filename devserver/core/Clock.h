@@ -9,6 +9,8 @@ namespace devserver {
 int64_t nowMs();
 // "2026-12-14T05:13:11.123Z"
 std::string isoTime(int64_t ms);
-inline std::string isoNow() { return isoTime(nowMs()); }
+inline std::string isoNow() {
+    return isoTime(nowMs());
+}
 
 } // namespace devserver

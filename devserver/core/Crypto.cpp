@@ -34,15 +34,16 @@ std::string randomBytes(std::size_t count) {
 std::string hmacRaw(const std::string& key, const std::string& data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
-    HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-         digest, &length);
+    HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+         data.size(), digest, &length);
     return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
 std::string pbkdf2(const std::string& password, const std::string& salt, int iterations) {
     unsigned char hash[32];
-    PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.data()),
-                      int(salt.size()), iterations, EVP_sha256(), sizeof hash, hash);
+    PKCS5_PBKDF2_HMAC(password.data(), int(password.size()),
+                      reinterpret_cast<const unsigned char*>(salt.data()), int(salt.size()), iterations,
+                      EVP_sha256(), sizeof hash, hash);
     return toHex(hash, sizeof hash);
 }
 
@@ -126,8 +127,8 @@ std::string randomUuid() {
     raw[6] = char((raw[6] & 0x0f) | 0x40);
     raw[8] = char((raw[8] & 0x3f) | 0x80);
     const std::string hex = toHex(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
-    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
-           hex.substr(20);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) +
+           "-" + hex.substr(20);
 }
 
 std::string randomCode() {
@@ -142,8 +143,9 @@ std::string randomCode() {
 
 std::string base64Url(const std::string& bytes) {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                       reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
     text.resize(std::size_t(length));
     for (char& c : text) {
         if (c == '+')
@@ -169,8 +171,9 @@ std::optional<std::string> fromBase64Url(const std::string& text) {
     while (standard.size() % 4)
         standard += '=';
     std::string bytes(standard.size() / 4 * 3, '\0');
-    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                       reinterpret_cast<const unsigned char*>(standard.data()), int(standard.size()));
+    const int length =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                        reinterpret_cast<const unsigned char*>(standard.data()), int(standard.size()));
     if (length < 0)
         return std::nullopt;
     std::size_t padding = 0;

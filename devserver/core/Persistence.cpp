@@ -6,7 +6,8 @@
 
 namespace devserver {
 
-Persistence::Persistence(std::optional<std::filesystem::path> folder) : folder_(std::move(folder)) {
+Persistence::Persistence(std::optional<std::filesystem::path> folder)
+    : folder_(std::move(folder)) {
     if (folder_)
         std::filesystem::create_directories(*folder_);
 }

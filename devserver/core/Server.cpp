@@ -36,9 +36,11 @@ struct Server::Fault {
     bool drop = false;
 };
 
-Server::Server(Options options) : options_(std::move(options)) {
+Server::Server(Options options)
+    : options_(std::move(options)) {
     if (options_.certificate && options_.privateKey)
-        http_ = std::make_unique<httplib::SSLServer>(options_.certificate->c_str(), options_.privateKey->c_str());
+        http_ =
+            std::make_unique<httplib::SSLServer>(options_.certificate->c_str(), options_.privateKey->c_str());
     else
         http_ = std::make_unique<httplib::Server>();
     if (!http_->is_valid())
@@ -57,17 +59,22 @@ Server::Server(Options options) : options_(std::move(options)) {
         if (response.body.empty())
             answer(response, response.status, response.status == 404 ? "Not found" : "Request failed");
     });
-    http_->set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-        answer(response, 500, "Internal server error");
-    });
+    http_->set_exception_handler([](const httplib::Request&, httplib::Response& response,
+                                    std::exception_ptr) { answer(response, 500, "Internal server error"); });
     addFaultRoutes();
 }
 
-Server::~Server() { stop(); }
+Server::~Server() {
+    stop();
+}
 
-void Server::setBearerCheck(BearerCheck check) { bearerCheck_ = std::move(check); }
+void Server::setBearerCheck(BearerCheck check) {
+    bearerCheck_ = std::move(check);
+}
 
-bool Server::isHttps() const { return options_.certificate.has_value(); }
+bool Server::isHttps() const {
+    return options_.certificate.has_value();
+}
 
 void Server::signedRoute(const std::string& method, const std::string& pattern, Handler handler) {
     add(method, pattern, Check::Signature, std::move(handler));
@@ -129,8 +136,8 @@ void Server::add(const std::string& method, const std::string& pattern, Check ch
         } catch (const BadRequest& bad) {
             answer(response, 400, bad.message);
         } catch (const std::exception& error) {
-            std::cerr << "devserver: " << request.method << ' ' << rawPath(request) << " failed: " << error.what()
-                      << std::endl;
+            std::cerr << "devserver: " << request.method << ' ' << rawPath(request)
+                      << " failed: " << error.what() << std::endl;
             answer(response, 500, "Internal server error");
         }
     };
@@ -163,8 +170,8 @@ bool Server::signatureHolds(const httplib::Request& request, std::string& why) c
         why = "Request timestamp outside the allowed window";
         return false;
     }
-    const std::string signedText = timestamp + "\n" + request.method + "\n" + rawPath(request) + "\n" +
-                                   sha256Hex(request.body);
+    const std::string signedText =
+        timestamp + "\n" + request.method + "\n" + rawPath(request) + "\n" + sha256Hex(request.body);
     if (!constantTimeEquals(hmacSha256Hex(options_.signingKey, signedText), signature)) {
         why = "Invalid request signature";
         return false;
@@ -212,7 +219,8 @@ bool Server::applyFault(const httplib::Request& request, httplib::Response& resp
     {
         std::lock_guard lock(faultsMutex_);
         for (const Fault& candidate : faults_) {
-            if (candidate.path == rawPath(request) && (candidate.method.empty() || candidate.method == request.method))
+            if (candidate.path == rawPath(request) &&
+                (candidate.method.empty() || candidate.method == request.method))
                 fault = candidate;
         }
     }
@@ -222,8 +230,8 @@ bool Server::applyFault(const httplib::Request& request, httplib::Response& resp
         std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
     if (fault->drop) {
         // Announces a body and never delivers it: the connection closes under the client.
-        response.set_content_provider(
-            1024, "application/json", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+        response.set_content_provider(1024, "application/json",
+                                      [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
         return true;
     }
     if (fault->status) {
@@ -240,7 +248,9 @@ int Server::bind(const std::string& host, int port) {
     return http_->bind_to_port(host, port) ? port : -1;
 }
 
-void Server::serve() { http_->listen_after_bind(); }
+void Server::serve() {
+    http_->listen_after_bind();
+}
 
 void Server::stop() {
     if (http_)

@@ -26,7 +26,8 @@ void writeFile(const QString& path, const QByteArray& content) {
 
 } // namespace
 
-DevServerProcess::DevServerProcess() : DevServerProcess(Options{}) {}
+DevServerProcess::DevServerProcess()
+    : DevServerProcess(Options{}) {}
 
 DevServerProcess::DevServerProcess(Options options)
     : signingKey_(randomHex(64))
@@ -35,16 +36,20 @@ DevServerProcess::DevServerProcess(Options options)
         throw std::runtime_error("no temporary folder");
     writeFile(folder_.filePath("signing.key"), signingKey_);
     writeFile(folder_.filePath("admin.token"), adminToken_);
-    QStringList arguments{"--listen", "127.0.0.1:0", "--signing-key-file", folder_.filePath("signing.key"),
-                          "--admin-token-file", folder_.filePath("admin.token"), "--data-dir",
-                          folder_.filePath("data")};
+    QStringList arguments{"--listen",           "127.0.0.1:0",
+                          "--signing-key-file", folder_.filePath("signing.key"),
+                          "--admin-token-file", folder_.filePath("admin.token"),
+                          "--data-dir",         folder_.filePath("data")};
     if (!options.https)
         arguments << "--http";
     if (options.tokenTtlSeconds > 0)
         arguments << "--token-ttl" << QString::number(options.tokenTtlSeconds);
     arguments << options.extraArguments;
 
+    // A file, not a pipe: a pipe nobody drains would fill up and stall the server's logging, and with it
+    // the server.
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setStandardOutputFile(folder_.filePath("output.log"));
     process_.start(QCoreApplication::applicationDirPath() + "/kestrow-devserver", arguments);
     if (!process_.waitForStarted(10000))
         throw std::runtime_error("kestrow-devserver did not start: " + process_.errorString().toStdString());
@@ -52,10 +57,9 @@ DevServerProcess::DevServerProcess(Options options)
     const QDeadlineTimer deadline(20000);
     while (baseUrl_.isEmpty()) {
         if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
-            throw std::runtime_error("kestrow-devserver did not come up: " + output_.toStdString());
-        process_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-        output_ += process_.readAll();
-        for (const QByteArray& line : output_.split('\n')) {
+            throw std::runtime_error("kestrow-devserver did not come up: " + output().toStdString());
+        process_.waitForFinished(20);
+        for (const QByteArray& line : output().split('\n')) {
             if (line.startsWith("certificate sha256 "))
                 certificateSha256_ = line.mid(19).trimmed();
             if (line.startsWith("listening on ") && line.endsWith("/api/v1"))
@@ -72,13 +76,17 @@ DevServerProcess::~DevServerProcess() {
     }
 }
 
-QString DevServerProcess::origin() const { return baseUrl_.chopped(QStringLiteral("/api/v1").size()); }
+QString DevServerProcess::origin() const {
+    return baseUrl_.chopped(QStringLiteral("/api/v1").size());
+}
 
-quint16 DevServerProcess::port() const { return quint16(QUrl(baseUrl_).port()); }
+quint16 DevServerProcess::port() const {
+    return quint16(QUrl(baseUrl_).port());
+}
 
 QByteArray DevServerProcess::output() {
-    output_ += process_.readAll();
-    return output_;
+    QFile log(folder_.filePath("output.log"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
 } // namespace kestrow::testing

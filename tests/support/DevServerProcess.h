@@ -46,7 +46,6 @@ private:
     QByteArray adminToken_;
     QByteArray certificateSha256_;
     QString baseUrl_;
-    QByteArray output_;
 };
 
 } // namespace kestrow::testing

@@ -38,8 +38,8 @@ QByteArray SignedHttp::signature(const QByteArray& key, const QByteArray& timest
     return hex(digest, length);
 }
 
-HttpResult SignedHttp::send(const QByteArray& method, const QString& fullPath, const QByteArray& body, bool sign,
-                            const QList<QPair<QByteArray, QByteArray>>& extraHeaders) {
+HttpResult SignedHttp::send(const QByteArray& method, const QString& fullPath, const QByteArray& body,
+                            bool sign, const QList<QPair<QByteArray, QByteArray>>& extraHeaders) {
     auto client = std::make_unique<httplib::Client>(
         QStringLiteral("%1://%2:%3").arg(https_ ? "https" : "http", host_).arg(port_).toStdString());
     // The devserver's own certificate; what the client pins is tested elsewhere.
@@ -52,9 +52,8 @@ HttpResult SignedHttp::send(const QByteArray& method, const QString& fullPath, c
         const QByteArray timestamp = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
         headers.emplace("X-Request-Timestamp", timestamp.toStdString());
         headers.emplace("X-API-Signature",
-                        signature(key_, timestamp, method, path.left(path.indexOf('?') < 0 ? path.size()
-                                                                                         : path.indexOf('?')),
-                                  body)
+                        signature(key_, timestamp, method,
+                                  path.left(path.indexOf('?') < 0 ? path.size() : path.indexOf('?')), body)
                             .toStdString());
     }
     if (!bearer_.isEmpty())
@@ -89,10 +88,18 @@ HttpResult SignedHttp::api(const QByteArray& method, const QString& path, const 
     return send(method, "/api/v1" + path, bytes, true);
 }
 
-HttpResult SignedHttp::get(const QString& path) { return api("GET", path, std::nullopt); }
-HttpResult SignedHttp::post(const QString& path, const std::optional<json>& body) { return api("POST", path, body); }
-HttpResult SignedHttp::patch(const QString& path, const json& body) { return api("PATCH", path, body); }
-HttpResult SignedHttp::del(const QString& path, const std::optional<json>& body) { return api("DELETE", path, body); }
+HttpResult SignedHttp::get(const QString& path) {
+    return api("GET", path, std::nullopt);
+}
+HttpResult SignedHttp::post(const QString& path, const std::optional<json>& body) {
+    return api("POST", path, body);
+}
+HttpResult SignedHttp::patch(const QString& path, const json& body) {
+    return api("PATCH", path, body);
+}
+HttpResult SignedHttp::del(const QString& path, const std::optional<json>& body) {
+    return api("DELETE", path, body);
+}
 
 HttpResult SignedHttp::admin(const QByteArray& method, const QString& path, const std::optional<json>& body) {
     const QByteArray bytes = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
@@ -109,7 +116,8 @@ std::optional<Session> SignedHttp::login(const QString& email, const QString& pa
     if (result.status != 200 || !result.data.is_object())
         return std::nullopt;
     Session session{QString::fromStdString(result.data.value("accessToken", "")),
-                    QString::fromStdString(result.data.value("refreshToken", "")), result.data.value("user", json())};
+                    QString::fromStdString(result.data.value("refreshToken", "")),
+                    result.data.value("user", json())};
     bearer_ = session.accessToken;
     return session;
 }

@@ -55,7 +55,8 @@ public:
                                 const QByteArray& path, const QByteArray& body);
 
 private:
-    HttpResult api(const QByteArray& method, const QString& path, const std::optional<nlohmann::ordered_json>& body);
+    HttpResult api(const QByteArray& method, const QString& path,
+                   const std::optional<nlohmann::ordered_json>& body);
 
     QString host_;
     int port_;

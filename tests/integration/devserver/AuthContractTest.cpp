@@ -57,7 +57,8 @@ private slots:
         QVERIFY(me.data["role"] == "user");
         QVERIFY(me.data["status"] == "active");
         QVERIFY(me.data["id"].is_string());
-        QVERIFY(QDateTime::fromString(QString::fromStdString(me.data["createdAt"]), Qt::ISODateWithMs).isValid());
+        QVERIFY(
+            QDateTime::fromString(QString::fromStdString(me.data["createdAt"]), Qt::ISODateWithMs).isValid());
         QVERIFY(session->user == me.data);
 
         http.clearBearer();
@@ -68,12 +69,14 @@ private slots:
         DevServerProcess server;
         SignedHttp http(server);
         for (int attempt = 0; attempt < 5; ++attempt) {
-            const HttpResult refused = http.post("/auth/login", credentials(DevServerProcess::kDemoEmail, "nope"));
+            const HttpResult refused =
+                http.post("/auth/login", credentials(DevServerProcess::kDemoEmail, "nope"));
             QCOMPARE(refused.status, 401);
             QVERIFY(refused.data["message"] == "Invalid email or password");
         }
         QCOMPARE(http.post("/auth/login", credentials(DevServerProcess::kDemoEmail, "nope")).status, 429);
-        QCOMPARE(http.post("/auth/login", credentials(DevServerProcess::kDemoEmail, DevServerProcess::kDemoPassword))
+        QCOMPARE(http.post("/auth/login",
+                           credentials(DevServerProcess::kDemoEmail, DevServerProcess::kDemoPassword))
                      .status,
                  429);
     }
@@ -90,8 +93,9 @@ private slots:
             SignedHttp::signature(server.signingKey(), timestamp, "POST", "/api/v1/auth/login", body);
         QByteArray tampered = body;
         tampered[tampered.size() - 3] = '2';
-        const HttpResult forged = http.send("POST", "/api/v1/auth/login", tampered, false,
-                                            {{"X-Request-Timestamp", timestamp}, {"X-API-Signature", signature}});
+        const HttpResult forged =
+            http.send("POST", "/api/v1/auth/login", tampered, false,
+                      {{"X-Request-Timestamp", timestamp}, {"X-API-Signature", signature}});
         QCOMPARE(forged.status, 401);
         QVERIFY(forged.data["message"] == "Invalid request signature");
 
@@ -99,8 +103,8 @@ private slots:
         const QByteArray stale = QByteArray::number(QDateTime::currentMSecsSinceEpoch() - 10 * 60 * 1000);
         QCOMPARE(http.send("POST", "/api/v1/auth/login", body, false,
                            {{"X-Request-Timestamp", stale},
-                            {"X-API-Signature",
-                             SignedHttp::signature(server.signingKey(), stale, "POST", "/api/v1/auth/login", body)}})
+                            {"X-API-Signature", SignedHttp::signature(server.signingKey(), stale, "POST",
+                                                                      "/api/v1/auth/login", body)}})
                      .status,
                  401);
         QCOMPARE(http.send("POST", "/api/v1/auth/login", "{not json", true).status, 400);
@@ -112,16 +116,20 @@ private slots:
         const auto session = http.login(DevServerProcess::kDemoEmail, DevServerProcess::kDemoPassword);
         http.clearBearer();
 
-        const HttpResult renewed = http.post("/auth/refresh", json{{"refreshToken", session->refreshToken.toStdString()}});
+        const HttpResult renewed =
+            http.post("/auth/refresh", json{{"refreshToken", session->refreshToken.toStdString()}});
         QCOMPARE(renewed.status, 200);
         QVERIFY(renewed.data["refreshToken"] != session->refreshToken.toStdString());
         QVERIFY(renewed.data["accessToken"].is_string());
 
         // The used token again: refused, and the session it belonged to is over.
-        QCOMPARE(http.post("/auth/refresh", json{{"refreshToken", session->refreshToken.toStdString()}}).status, 401);
+        QCOMPARE(
+            http.post("/auth/refresh", json{{"refreshToken", session->refreshToken.toStdString()}}).status,
+            401);
         http.setBearer(QString::fromStdString(renewed.data["accessToken"]));
         QCOMPARE(http.get("/users/me").status, 401);
-        QCOMPARE(http.post("/auth/refresh", json{{"refreshToken", renewed.data["refreshToken"]}}).status, 401);
+        QCOMPARE(http.post("/auth/refresh", json{{"refreshToken", renewed.data["refreshToken"]}}).status,
+                 401);
     }
 
     void accessTokensExpire() {
@@ -135,10 +143,13 @@ private slots:
         DevServerProcess server;
         SignedHttp http(server);
         const QString email = "ana@example.com";
-        QCOMPARE(http.post("/auth/register", json{{"email", "ana@example.com"}, {"password", "weak"}}).status, 400);
-        QCOMPARE(http.post("/auth/register", json{{"email", "ana@example.com"}, {"password", "Str0ng-pass"}}).status,
+        QCOMPARE(http.post("/auth/register", json{{"email", "ana@example.com"}, {"password", "weak"}}).status,
+                 400);
+        QCOMPARE(http.post("/auth/register", json{{"email", "ana@example.com"}, {"password", "Str0ng-pass"}})
+                     .status,
                  201);
-        QCOMPARE(http.post("/auth/register", json{{"email", "ANA@example.com"}, {"password", "Str0ng-pass"}}).status,
+        QCOMPARE(http.post("/auth/register", json{{"email", "ANA@example.com"}, {"password", "Str0ng-pass"}})
+                     .status,
                  409);
 
         auto session = http.login(email, "Str0ng-pass");
@@ -147,15 +158,21 @@ private slots:
         QVERIFY(session->user["firstName"].is_null());
         const QString code = latestCode(http, email, "verify");
         QCOMPARE(code.size(), 6);
-        QCOMPARE(http.post("/auth/verify-email", json{{"email", "ana@example.com"}, {"code", "000000x"}}).status, 400);
-        QCOMPARE(http.post("/auth/verify-email", json{{"email", "ana@example.com"}, {"code", code.toStdString()}}).status,
-                 200);
+        QCOMPARE(
+            http.post("/auth/verify-email", json{{"email", "ana@example.com"}, {"code", "000000x"}}).status,
+            400);
+        QCOMPARE(
+            http.post("/auth/verify-email", json{{"email", "ana@example.com"}, {"code", code.toStdString()}})
+                .status,
+            200);
         QVERIFY(http.get("/users/me").data["emailVerified"] == true);
 
         QCOMPARE(http.post("/auth/forgot-password", json{{"email", "ana@example.com"}}).status, 200);
         QCOMPARE(http.post("/auth/forgot-password", json{{"email", "nobody@example.com"}}).status, 200);
         const std::string reset = latestCode(http, email, "reset").toStdString();
-        QCOMPARE(http.post("/auth/verify-reset-code", json{{"email", "ana@example.com"}, {"code", reset}}).status, 200);
+        QCOMPARE(
+            http.post("/auth/verify-reset-code", json{{"email", "ana@example.com"}, {"code", reset}}).status,
+            200);
         QCOMPARE(http.post("/auth/reset-password",
                            json{{"email", "ana@example.com"}, {"code", reset}, {"password", "N3w-password"}})
                      .status,
@@ -183,15 +200,19 @@ private slots:
         QCOMPARE(phone.get("/users/me").status, 401);
         QCOMPARE(laptop.get("/sessions").data["data"].size(), std::size_t(1));
 
-        QCOMPARE(laptop.post("/users/me/change-password",
-                             json{{"currentPassword", "wrong"}, {"newPassword", "An0ther-pass"}})
+        QCOMPARE(laptop
+                     .post("/users/me/change-password",
+                           json{{"currentPassword", "wrong"}, {"newPassword", "An0ther-pass"}})
                      .status,
                  400);
-        QCOMPARE(laptop.post("/users/me/consents",
-                             json{{"consentType", "analytics"}, {"granted", true}, {"version", "2026-06"}})
+        QCOMPARE(laptop
+                     .post("/users/me/consents",
+                           json{{"consentType", "analytics"}, {"granted", true}, {"version", "2026-06"}})
                      .status,
                  201);
-        QCOMPARE(laptop.post("/users/me/consents", json{{"consentType", "cookies"}, {"granted", true}, {"version", "x"}})
+        QCOMPARE(laptop
+                     .post("/users/me/consents",
+                           json{{"consentType", "cookies"}, {"granted", true}, {"version", "x"}})
                      .status,
                  400);
         const HttpResult exported = laptop.post("/users/me/export-data");
