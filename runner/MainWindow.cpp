@@ -1,22 +1,51 @@
 #include "MainWindow.h"
 
 #include "WindowFrame.h"
+#include "platform/linux/LinuxNetworkInterfaces.h"
+#include "platform/linux/LinuxPrivilegedHelper.h"
+#include "vpn/VpnPlugin.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace kestrow::runner {
 
-MainWindow::MainWindow(channel::BinaryMessenger& hostMessenger)
-    : hostMessenger_(hostMessenger) {
+namespace {
+
+VpnPlatform linuxPlatform() {
+    const QString stateDir = LinuxPrivilegedHelper::defaultStateDir();
+    return VpnPlatform{
+        std::make_shared<LinuxPrivilegedHelper>(stateDir, LinuxPrivilegedHelper::defaultEnginesDir()),
+        std::make_shared<LinuxNetworkInterfaces>(), std::make_shared<SystemServerResolver>(),
+        stateDir + QStringLiteral("/control")};
+}
+
+} // namespace
+
+MainWindow::MainWindow(channel::BinaryMessenger& hostMessenger, QThread* hostThread)
+    : hostMessenger_(hostMessenger)
+    , hostThread_(hostThread) {
     setResizeMode(QQuickView::SizeRootObjectToView);
     setColor(QColor(0x0b, 0x10, 0x20));
+}
+
+MainWindow::~MainWindow() {
+    if (vpnPlugin_)
+        QMetaObject::invokeMethod(vpnPlugin_, &QObject::deleteLater);
 }
 
 void MainWindow::wake() {
     QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen();
     setGeometry(mainWindowFrame(target ? std::optional(target->availableGeometry()) : std::nullopt));
     setMinimumSize(kMinimumWindowSize);
+
+    auto* plugin = new VpnPlugin(hostMessenger_, linuxPlatform());
+    plugin->moveToThread(hostThread_);
+    QMetaObject::invokeMethod(plugin, &VpnPlugin::registerPlugin, Qt::BlockingQueuedConnection);
+    vpnPlugin_ = plugin;
+    // Before the process ends the helper is asked to stop the tunnel; the host thread does the waiting.
+    connect(qApp, &QCoreApplication::aboutToQuit, plugin, &VpnPlugin::appWillTerminate,
+            Qt::BlockingQueuedConnection);
 }
 
 } // namespace kestrow::runner

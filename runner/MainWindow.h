@@ -1,6 +1,10 @@
-// The main window: a Qt Quick view whose engine App fills with its root view.
+// The main window: a Qt Quick view whose engine App fills with its root view. Waking it also creates
+// the VPN host on the host thread.
 #pragma once
 
+#include "vpn/VpnPlugin.h"
+
+#include <QPointer>
 #include <QQuickView>
 
 namespace kestrow::channel {
@@ -12,13 +16,18 @@ namespace kestrow::runner {
 class MainWindow : public QQuickView {
     Q_OBJECT
 public:
-    explicit MainWindow(channel::BinaryMessenger& hostMessenger);
+    MainWindow(channel::BinaryMessenger& hostMessenger, QThread* hostThread);
+    ~MainWindow() override;
 
-    // Sizes and centres the window on its screen and sets up what lives beside it.
+    // Sizes and centres the window on its screen and creates the VPN host beside it.
     void wake();
+
+    VpnPlugin* vpnPlugin() const { return vpnPlugin_; }
 
 private:
     channel::BinaryMessenger& hostMessenger_;
+    QThread* hostThread_;
+    QPointer<VpnPlugin> vpnPlugin_;
 };
 
 } // namespace kestrow::runner

@@ -25,7 +25,7 @@ int main(int argc, char* argv[]) {
 
     channel::LocalMessengerLink link;
     runner::HostThread hostThread;
-    runner::MainWindow window(link.hostSide());
+    runner::MainWindow window(link.hostSide(), &hostThread);
     window.wake();
     appLibrary.entryPoint()(&link.appSide(), &window);
     window.show();

@@ -1,5 +1,6 @@
 // App's start-up in Runner's main window (offscreen): first start, offline, with nothing stored.
 #include "Await.h"
+#include "HostThread.h"
 #include "MainWindow.h"
 #include "channel/BinaryMessenger.h"
 #include "channel/LocalMessengerLink.h"
@@ -35,7 +36,8 @@ private slots:
     void firstStartReachesTheRootView() {
         QVERIFY(!QFileInfo::exists(PreferenceStore::defaultFilePath()));
         channel::LocalMessengerLink link;
-        runner::MainWindow view(link.hostSide());
+        runner::HostThread hostThread;
+        runner::MainWindow view(link.hostSide(), &hostThread);
         view.wake();
 
         await(appMain(link.appSide(), view));

@@ -1,0 +1,97 @@
+#include "LinuxPrivilegedHelper.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <unistd.h>
+
+namespace kestrow::runner {
+
+namespace {
+
+const QString kDaemonName = QStringLiteral("kestrow-helperd");
+// pkexec's exit status when the authentication dialog was dismissed or authorisation refused.
+constexpr int kPkexecDismissed = 126;
+
+} // namespace
+
+LinuxPrivilegedHelper::LinuxPrivilegedHelper(QString stateDir, QString enginesDir)
+    : stateDir_(std::move(stateDir))
+    , enginesDir_(std::move(enginesDir)) {}
+
+QString LinuxPrivilegedHelper::defaultStateDir() {
+    const QString overridden = qEnvironmentVariable("KESTROW_STATE_DIR");
+    return overridden.isEmpty() ? QStringLiteral("/var/lib/kestrow-vpn") : overridden;
+}
+
+QString LinuxPrivilegedHelper::defaultEnginesDir() {
+    const QString overridden = qEnvironmentVariable("KESTROW_ENGINES_DIR");
+    if (!overridden.isEmpty())
+        return overridden;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/kestrow-vpn");
+}
+
+int LinuxPrivilegedHelper::installedVersion() const {
+    QFile file(stateDir_ + QStringLiteral("/version"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    bool ok = false;
+    const int version = file.readAll().trimmed().toInt(&ok);
+    return ok ? version : 0;
+}
+
+bool LinuxPrivilegedHelper::isRunning() const {
+    QProcess pgrep;
+    pgrep.setStandardOutputFile(QProcess::nullDevice());
+    pgrep.setStandardErrorFile(QProcess::nullDevice());
+    pgrep.start(QStringLiteral("/usr/bin/pgrep"), {QStringLiteral("-f"), kDaemonName});
+    if (!pgrep.waitForStarted() || !pgrep.waitForFinished())
+        return false;
+    return pgrep.exitStatus() == QProcess::NormalExit && pgrep.exitCode() == 0;
+}
+
+QString LinuxPrivilegedHelper::singleQuoted(const QString& text) {
+    QString quoted = text;
+    quoted.replace(u'\'', QStringLiteral("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+
+QString LinuxPrivilegedHelper::installerCommand(const QString& enginesDir, uint userId) {
+    return QStringLiteral("/bin/bash %1 %2 %3 1")
+        .arg(singleQuoted(enginesDir + QStringLiteral("/kestrow-install-helper")), singleQuoted(enginesDir))
+        .arg(userId);
+}
+
+HelperResult LinuxPrivilegedHelper::ensureInstalled() {
+    if (installedVersion() > 0 && isRunning())
+        return HelperResult::ok();
+
+    QProcess installer;
+    installer.setStandardOutputFile(QProcess::nullDevice());
+    // The command goes to bash as one argument, so nothing in it is split or expanded by pkexec.
+    installer.start(QStringLiteral("pkexec"), {QStringLiteral("/bin/bash"), QStringLiteral("-c"),
+                                               installerCommand(enginesDir_, getuid())});
+    if (!installer.waitForStarted())
+        return HelperResult::failed(installer.errorString());
+    // As long as the administrator's prompt stays open.
+    installer.waitForFinished(-1);
+    const QString errors = QString::fromLocal8Bit(installer.readAllStandardError()).trimmed();
+    if (installer.exitStatus() != QProcess::NormalExit || installer.exitCode() != 0) {
+        if (installer.exitCode() == kPkexecDismissed ||
+            errors.contains(QStringLiteral("cancel"), Qt::CaseInsensitive))
+            return HelperResult::declined();
+        if (!errors.isEmpty())
+            return HelperResult::failed(errors);
+        return HelperResult::failed(QStringLiteral("installer exited %1").arg(installer.exitCode()));
+    }
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (isRunning())
+            return HelperResult::ok();
+        QThread::msleep(150);
+    }
+    return isRunning() ? HelperResult::ok()
+                       : HelperResult::failed(QStringLiteral("helper did not start after install"));
+}
+
+} // namespace kestrow::runner

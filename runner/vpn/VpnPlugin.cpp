@@ -1,0 +1,300 @@
+#include "VpnPlugin.h"
+
+#include "ChannelArguments.h"
+#include "EngineConfiguration.h"
+#include "TcpLatency.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QThreadPool>
+
+namespace kestrow::runner {
+
+using namespace std::chrono_literals;
+using channel::MethodCall;
+using channel::MethodResult;
+
+namespace {
+
+const QString kConnecting = QStringLiteral("connecting");
+const QString kConnected = QStringLiteral("connected");
+const QString kDisconnecting = QStringLiteral("disconnecting");
+const QString kIdle = QStringLiteral("idle");
+const QString kFailed = QStringLiteral("failed");
+
+} // namespace
+
+VpnPlugin::VpnPlugin(channel::BinaryMessenger& messenger, VpnPlatform platform, QObject* parent)
+    : QObject(parent)
+    , platform_(std::move(platform))
+    , control_(platform_.controlDirectory)
+    , methodChannel_(new channel::MethodChannel(messenger, kMethodChannel, this))
+    , statusEventChannel_(new channel::EventChannel(messenger, kStatusChannel, this))
+    , statsEventChannel_(new channel::EventChannel(messenger, kStatsChannel, this)) {}
+
+VpnPlugin::~VpnPlugin() {
+    stopTimers();
+}
+
+void VpnPlugin::registerPlugin() {
+    methodChannel_->setMethodCallHandler(
+        [this](const MethodCall& call, const MethodResult& result) { handle(call, result); });
+    const QPointer<VpnPlugin> plugin(this);
+    statusEventChannel_->setStreamHandler({
+        [plugin](const QVariant&, const channel::EventSink& sink) -> std::optional<channel::MethodError> {
+            if (plugin)
+                plugin->statusSink_ = sink;
+            return std::nullopt;
+        },
+        [plugin](const QVariant&) -> std::optional<channel::MethodError> {
+            if (plugin)
+                plugin->statusSink_.reset();
+            return std::nullopt;
+        },
+    });
+    statsEventChannel_->setStreamHandler({
+        [plugin](const QVariant&, const channel::EventSink& sink) -> std::optional<channel::MethodError> {
+            if (plugin)
+                plugin->statsSink_ = sink;
+            return std::nullopt;
+        },
+        [plugin](const QVariant&) -> std::optional<channel::MethodError> {
+            if (plugin)
+                plugin->statsSink_.reset();
+            return std::nullopt;
+        },
+    });
+    emit trayStateChanged(false);
+}
+
+void VpnPlugin::handle(const MethodCall& call, const MethodResult& result) {
+    const ChannelArguments arguments(call.arguments);
+    const QString& method = call.method;
+    if (method == QLatin1String("prepare")) {
+        result.success(true);
+    } else if (method == QLatin1String("connect")) {
+        handleConnect(call, false, result);
+    } else if (method == QLatin1String("switchServer")) {
+        handleConnect(call, isTunnelUp(), result);
+    } else if (method == QLatin1String("disconnect")) {
+        handleDisconnect(result);
+    } else if (method == QLatin1String("isRunning")) {
+        result.success(isTunnelUp());
+    } else if (method == QLatin1String("setKillSwitch")) {
+        if (const auto enabled = arguments.flag(QStringLiteral("enabled")))
+            killSwitchEnabled_ = *enabled;
+        control_.write(QStringLiteral("killswitch"),
+                       killSwitchEnabled_ ? QStringLiteral("1") : QStringLiteral("0"));
+        result.success();
+    } else if (method == QLatin1String("setSplitTunneling")) {
+        excludedApps_ = arguments.texts(QStringLiteral("apps")).value_or(QStringList());
+        result.success();
+    } else if (method == QLatin1String("setAutoConnect")) {
+        launchAtLogin_ = arguments.flag(QStringLiteral("boot")).value_or(false);
+        networkChangeAutoConnect_ = arguments.flag(QStringLiteral("networkChange")).value_or(false);
+        result.success();
+    } else if (method == QLatin1String("isIgnoringBatteryOptimizations")) {
+        result.success(true);
+    } else if (method == QLatin1String("requestDisableBatteryOptimization")) {
+        result.success();
+    } else if (method == QLatin1String("getDeviceId")) {
+        const auto id = hostDeviceId();
+        result.success(id ? QVariant(*id) : QVariant::fromValue(nullptr));
+    } else {
+        result.notImplemented();
+    }
+}
+
+void VpnPlugin::fail(const MethodResult& result, const QString& code, const QString& message,
+                     const QString& detail) {
+    result.error(code, message);
+    emitStatus(kFailed, detail);
+}
+
+void VpnPlugin::handleConnect(const MethodCall& call, bool isSwitch, const MethodResult& result) {
+    const auto config = ChannelArguments(call.arguments).text(QStringLiteral("config"));
+    if (!config) {
+        result.error(QStringLiteral("INVALID_ARGS"), QStringLiteral("config required"));
+        return;
+    }
+    emitStatus(kConnecting);
+
+    const std::string configText = config->toStdString();
+    const bool nembra = isNembra(configText);
+    std::int64_t port = serverPortForPing_;
+    const auto resolved = resolveServerIp(configText, nembra, *platform_.resolver, port);
+    serverPortForPing_ = int(port);
+    if (!resolved) {
+        fail(result, QStringLiteral("DNS_FAILED"), QStringLiteral("Could not resolve server"),
+             QStringLiteral("dns_failed"));
+        return;
+    }
+    const QString ip = QString::fromStdString(*resolved);
+    serverIpForPing_ = ip;
+
+    const HelperResult helper = platform_.helper->ensureInstalled();
+    if (helper.outcome == HelperResult::Outcome::Declined) {
+        fail(result, QStringLiteral("AUTH_CANCELLED"),
+             QStringLiteral("Administrator authorization was declined"), QStringLiteral("auth_cancelled"));
+        return;
+    }
+    if (helper.outcome == HelperResult::Outcome::Failed) {
+        fail(result, QStringLiteral("HELPER_INSTALL_FAILED"), helper.message,
+             QStringLiteral("helper_install_failed"));
+        return;
+    }
+
+    control_.write(QStringLiteral("server_ip"), ip);
+    control_.write(QStringLiteral("killswitch"),
+                   killSwitchEnabled_ ? QStringLiteral("1") : QStringLiteral("0"));
+    QList<QPair<QString, QString>> files;
+    const auto text = [](const std::string& utf8) { return QString::fromStdString(utf8); };
+    if (nembra) {
+        files = {{QStringLiteral("nembra.conf"), text(buildNembraProfile(configText, *resolved))},
+                 {QStringLiteral("solvane.json"), text(buildNembraBridgeConfig(*resolved))},
+                 {QStringLiteral("protocol"), QStringLiteral("nembra")}};
+    } else {
+        std::vector<std::string> excluded;
+        for (const QString& app : std::as_const(excludedApps_))
+            excluded.push_back(app.toStdString());
+        files = {{QStringLiteral("solvane.json"),
+                  text(injectMacosTunConfig(replaceServerIp(configText, *resolved), *resolved, excluded))},
+                 {QStringLiteral("protocol"), QStringLiteral("solvane")}};
+    }
+    for (const auto& [name, text] : files) {
+        if (const auto error = control_.write(name, text)) {
+            fail(result, QStringLiteral("CONFIG_WRITE_FAILED"), *error,
+                 QStringLiteral("config_write_failed"));
+            return;
+        }
+    }
+
+    control_.request(QStringLiteral("connect"));
+    control_.pollStatus(QStringLiteral("starting"), 4s);
+    if (!control_.pollStatus(QStringLiteral("up"), 30s)) {
+        result.error(QStringLiteral("START_FAILED"), QStringLiteral("Tunnel did not come up"));
+        emitStatus(kFailed, QStringLiteral("start_failed"));
+        return;
+    }
+
+    utunName_ = detectUtun();
+    if (!isSwitch)
+        connectDate_ = QDateTime::currentDateTimeUtc();
+    const auto counters = utunName_ ? platform_.interfaces->counters(*utunName_) : std::nullopt;
+    baselineRx_ = counters ? counters->received : 0;
+    baselineTx_ = counters ? counters->sent : 0;
+    startTimers();
+    desiredConnected_ = true;
+    emitStatus(kConnected);
+    result.success();
+}
+
+void VpnPlugin::handleDisconnect(const MethodResult& result) {
+    desiredConnected_ = false;
+    emitStatus(kDisconnecting);
+    stopTimers();
+    control_.request(QStringLiteral("stop"));
+    control_.pollStatusAny({QStringLiteral("idle"), QStringLiteral("down"), kFailed}, 8s);
+    utunName_.reset();
+    emitStatus(kIdle);
+    result.success();
+}
+
+void VpnPlugin::disconnectTap() {
+    stopTimers();
+    control_.request(QStringLiteral("stop"));
+    control_.pollStatusAny({QStringLiteral("idle"), QStringLiteral("down"), kFailed}, 8s);
+    utunName_.reset();
+    emitStatus(kIdle);
+}
+
+void VpnPlugin::appWillTerminate() {
+    if (!platform_.helper->isRunning())
+        return;
+    control_.request(QStringLiteral("stop"));
+    control_.pollStatusAny({QStringLiteral("idle"), QStringLiteral("down")}, 6s);
+}
+
+void VpnPlugin::emitStatus(const QString& status, const std::optional<QString>& error) {
+    emit trayStateChanged(status == kConnected);
+    if (statusSink_) {
+        statusSink_->success(
+            QVariantMap{{QStringLiteral("status"), status},
+                        {QStringLiteral("error"), error ? QVariant(*error) : QVariant::fromValue(nullptr)}});
+    }
+}
+
+bool VpnPlugin::isTunnelUp() const {
+    return control_.status() == QLatin1String("up") && detectUtun().has_value();
+}
+
+std::optional<QString> VpnPlugin::detectUtun() const {
+    return platform_.interfaces->findTunnel(
+        QString::fromLatin1(kTunnelAddress.data(), qsizetype(kTunnelAddress.size())));
+}
+
+void VpnPlugin::startTimers() {
+    stopTimers();
+    statsTimer_ = new QTimer(this);
+    latencyTimer_ = new QTimer(this);
+    connect(statsTimer_, &QTimer::timeout, this, &VpnPlugin::statisticsTick);
+    connect(latencyTimer_, &QTimer::timeout, this, &VpnPlugin::latencyTick);
+    statsTimer_->start(1s);
+    latencyTimer_->start(5s);
+}
+
+void VpnPlugin::stopTimers() {
+    delete statsTimer_;
+    delete latencyTimer_;
+    statsTimer_ = nullptr;
+    latencyTimer_ = nullptr;
+}
+
+void VpnPlugin::statisticsTick() {
+    const auto counters = utunName_ ? platform_.interfaces->counters(*utunName_) : std::nullopt;
+    const quint64 rx = counters ? counters->received : 0;
+    const quint64 tx = counters ? counters->sent : 0;
+    const qint64 download = rx < baselineRx_ ? 0 : qint64(rx - baselineRx_);
+    const qint64 upload = tx < baselineTx_ ? 0 : qint64(tx - baselineTx_);
+    const qint64 uptime = connectDate_ ? connectDate_->secsTo(QDateTime::currentDateTimeUtc()) : 0;
+    if (statsSink_) {
+        statsSink_->success(QVariantMap{{QStringLiteral("upload"), upload},
+                                        {QStringLiteral("download"), download},
+                                        {QStringLiteral("latency"), qint64(lastLatencyMs_)},
+                                        {QStringLiteral("uptimeSec"), uptime}});
+    }
+    emit trayStateChanged(true);
+}
+
+void VpnPlugin::latencyTick() {
+    if (!serverIpForPing_)
+        return;
+    const QPointer<VpnPlugin> plugin(this);
+    const QString host = *serverIpForPing_;
+    const int port = serverPortForPing_;
+    const int previous = lastLatencyMs_;
+    // The probe may take up to 3 s; the host thread keeps serving calls meanwhile.
+    QThreadPool::globalInstance()->start([plugin, host, port, previous] {
+        const int latency = tcpLatencyMs(host, port, previous);
+        QMetaObject::invokeMethod(plugin.data(), [plugin, latency] {
+            if (plugin)
+                plugin->lastLatencyMs_ = latency;
+        });
+    });
+}
+
+// /etc/machine-id as an upper-case 8-4-4-4-12 identifier.
+std::optional<QString> VpnPlugin::hostDeviceId() {
+    QFile file(QStringLiteral("/etc/machine-id"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString hex = QString::fromLatin1(file.read(64)).trimmed().toUpper();
+    static const QRegularExpression shape(QStringLiteral("^[0-9A-F]{32}$"));
+    if (!shape.match(hex).hasMatch())
+        return std::nullopt;
+    return QStringLiteral("%1-%2-%3-%4-%5")
+        .arg(hex.mid(0, 8), hex.mid(8, 4), hex.mid(12, 4), hex.mid(16, 4), hex.mid(20, 12));
+}
+
+} // namespace kestrow::runner

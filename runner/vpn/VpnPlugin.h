@@ -1,0 +1,95 @@
+// The native VPN host: serves the VPN method channel and its status and statistics streams, runs the
+// tunnel's connect, switch and disconnect sequences against the privileged helper, and measures the
+// running tunnel.
+//
+// It lives on the host thread. Calls are handled strictly one after another in arrival order; the
+// sequences block this thread in their polls, which is why it is not the GUI thread.
+#pragma once
+
+#include "ControlDirectory.h"
+#include "ServerResolver.h"
+#include "channel/EventChannel.h"
+#include "channel/MethodChannel.h"
+#include "platform/NetworkInterfaces.h"
+#include "platform/PrivilegedHelper.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+namespace kestrow::runner {
+
+// What the host needs from the machine; tests hand in fakes.
+struct VpnPlatform {
+    std::shared_ptr<PrivilegedHelper> helper;
+    std::shared_ptr<NetworkInterfaces> interfaces;
+    std::shared_ptr<ServerResolver> resolver;
+    QString controlDirectory;
+};
+
+class VpnPlugin : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kMethodChannel = QStringLiteral("com.harbex/vpn");
+    static inline const QString kStatusChannel = QStringLiteral("com.harbex/vpn/events");
+    static inline const QString kStatsChannel = QStringLiteral("com.harbex/vpn/stats");
+
+    VpnPlugin(channel::BinaryMessenger& messenger, VpnPlatform platform, QObject* parent = nullptr);
+    ~VpnPlugin() override;
+
+    // Installs the handlers on the three channels; call once, on the host thread.
+    void registerPlugin();
+
+    void emitStatus(const QString& status, const std::optional<QString>& error = std::nullopt);
+    bool isTunnelUp() const;
+    std::optional<QString> detectUtun() const;
+
+    void startTimers();
+    void stopTimers();
+
+    // The tray menu's "Disconnect": stops the tunnel without touching the user's wish to be connected.
+    void disconnectTap();
+    // Before the application quits: asks a running helper to stop the tunnel.
+    void appWillTerminate();
+
+signals:
+    // The tray shows the connected appearance exactly while this says true.
+    void trayStateChanged(bool connected);
+
+private:
+    void handle(const channel::MethodCall& call, const channel::MethodResult& result);
+    void handleConnect(const channel::MethodCall& call, bool isSwitch, const channel::MethodResult& result);
+    void handleDisconnect(const channel::MethodResult& result);
+    void fail(const channel::MethodResult& result, const QString& code, const QString& message,
+              const QString& detail);
+    void statisticsTick();
+    void latencyTick();
+    static std::optional<QString> hostDeviceId();
+
+    VpnPlatform platform_;
+    ControlDirectory control_;
+    channel::MethodChannel* methodChannel_;
+    channel::EventChannel* statusEventChannel_;
+    channel::EventChannel* statsEventChannel_;
+    std::optional<channel::EventSink> statusSink_;
+    std::optional<channel::EventSink> statsSink_;
+
+    bool killSwitchEnabled_ = false;
+    QStringList excludedApps_;
+    bool networkChangeAutoConnect_ = false;
+    bool launchAtLogin_ = false;
+    bool desiredConnected_ = false;
+    std::optional<QString> utunName_;
+    std::optional<QString> serverIpForPing_;
+    int serverPortForPing_ = 443;
+    std::optional<QDateTime> connectDate_;
+    quint64 baselineRx_ = 0;
+    quint64 baselineTx_ = 0;
+    int lastLatencyMs_ = 0;
+    QTimer* statsTimer_ = nullptr;
+    QTimer* latencyTimer_ = nullptr;
+};
+
+} // namespace kestrow::runner

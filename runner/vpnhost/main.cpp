@@ -1,0 +1,63 @@
+// kestrow-vpnhost: the native VPN host without a window, speaking its channels as JSON lines on standard
+// input and output — for integration tests and scripts.
+#include "HostThread.h"
+#include "LineHarness.h"
+#include "channel/LocalMessengerLink.h"
+#include "platform/linux/LinuxNetworkInterfaces.h"
+#include "platform/linux/LinuxPrivilegedHelper.h"
+#include "vpn/ServerResolver.h"
+#include "vpn/VpnPlugin.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <iostream>
+#include <string>
+
+using namespace kestrow;
+using namespace kestrow::runner;
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    if (application.arguments().contains(QStringLiteral("--help"))) {
+        std::cout
+            << "usage: kestrow-vpnhost < calls.jsonl\n"
+               "One JSON object per line in: {\"id\":1,\"channel\":\"com.harbex/vpn\",\"method\":\"connect\","
+               "\"args\":{...}}, {\"id\":2,\"listen\":\"com.harbex/vpn/events\"}, "
+               "{\"id\":3,\"cancel\":\"...\"}.\n"
+               "Out: replies {\"id\":1,\"result\":...} | {\"id\":1,\"error\":{...}} | "
+               "{\"id\":1,\"notImplemented\":true}"
+               " and events {\"channel\":...,\"event\":{...}}.\n"
+               "KESTROW_STATE_DIR and KESTROW_ENGINES_DIR place the helper's state and files.\n";
+        return 0;
+    }
+
+    channel::LocalMessengerLink link;
+    HostThread hostThread;
+    const QString stateDir = LinuxPrivilegedHelper::defaultStateDir();
+    VpnPlatform platform{
+        std::make_shared<LinuxPrivilegedHelper>(stateDir, LinuxPrivilegedHelper::defaultEnginesDir()),
+        std::make_shared<LinuxNetworkInterfaces>(), std::make_shared<SystemServerResolver>(),
+        stateDir + QStringLiteral("/control")};
+    auto* plugin = new VpnPlugin(link.hostSide(), platform);
+    plugin->moveToThread(&hostThread);
+    QMetaObject::invokeMethod(plugin, &VpnPlugin::registerPlugin, Qt::BlockingQueuedConnection);
+
+    LineHarness harness(link.appSide());
+    QObject::connect(&harness, &LineHarness::finished, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+
+    // Standard input is read on a thread of its own; each line is handled on the main thread in order.
+    QThread* reader = QThread::create([&harness] {
+        std::string line;
+        while (std::getline(std::cin, line))
+            QMetaObject::invokeMethod(&harness, "handleLine", Qt::QueuedConnection,
+                                      Q_ARG(QByteArray, QByteArray::fromStdString(line)));
+        QMetaObject::invokeMethod(&harness, "inputEnded", Qt::QueuedConnection);
+    });
+    reader->start();
+    const int status = application.exec();
+    QMetaObject::invokeMethod(plugin, &QObject::deleteLater);
+    reader->wait();
+    delete reader;
+    return status;
+}

@@ -1,0 +1,215 @@
+// The VPN host's connect and disconnect sequences through kestrow-vpnhost, against a scripted fake of
+// the privileged helper that answers in the control directory: every reply and status event, and their
+// order.
+#include "VpnHostProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <thread>
+
+using namespace kestrow::testing;
+using json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+namespace {
+
+const json kSolvaneConfig = {
+    {"inbounds", json::array({{{"type", "mixed"}, {"listen", "127.0.0.1"}, {"listen_port", 10808}}})},
+    {"outbounds", json::array({{{"type", "vless"}, {"server", "127.0.0.1"}, {"server_port", 8443}}})},
+};
+
+// Plays the helper: takes up "connect" and "stop" requests and answers with the scripted words.
+class ScriptedHelper {
+public:
+    ScriptedHelper(QString controlDir, QStringList onConnect)
+        : control_(std::move(controlDir))
+        , onConnect_(std::move(onConnect))
+        , thread_([this] { run(); }) {}
+    ~ScriptedHelper() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void run() {
+        while (!stop_) {
+            if (QFile::remove(control_ + "/connect")) {
+                for (const QString& word : onConnect_)
+                    write(word);
+            }
+            if (QFile::remove(control_ + "/stop"))
+                write("idle\n");
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    void write(const QString& word) {
+        QFile file(control_ + "/status.tmp");
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(word.toUtf8());
+        file.close();
+        QFile::remove(control_ + "/status");
+        QFile::rename(control_ + "/status.tmp", control_ + "/status");
+        std::this_thread::sleep_for(100ms);
+    }
+
+    QString control_;
+    QStringList onConnect_;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
+// A process pgrep recognises as the helper daemon, and the version file of an installed helper.
+class InstalledHelper {
+public:
+    explicit InstalledHelper(const QString& stateDir) {
+        QFile version(stateDir + "/version");
+        version.open(QIODevice::WriteOnly);
+        version.write("1\n");
+        daemon_.start("bash", {"-c", "exec -a kestrow-helperd sleep 600"});
+        daemon_.waitForStarted();
+    }
+    ~InstalledHelper() {
+        daemon_.kill();
+        daemon_.waitForFinished();
+    }
+
+private:
+    QProcess daemon_;
+};
+
+QString readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+json statusEvent(const std::string& status, const json& error = nullptr) {
+    return {{"channel", "com.harbex/vpn/events"}, {"event", {{"error", error}, {"status", status}}}};
+}
+
+} // namespace
+
+// The next line the host writes must be exactly this one.
+#define EXPECT_LINE(host, ...)                                                                               \
+    do {                                                                                                     \
+        const auto line = (host).next();                                                                     \
+        const json wanted = (__VA_ARGS__);                                                                   \
+        QVERIFY2(line&&* line == wanted,                                                                     \
+                 qPrintable(QString::fromStdString("got " + (line ? line->dump() : std::string("nothing")) + \
+                                                   ", wanted " + wanted.dump())));                           \
+    } while (false)
+
+class VpnHostTest : public QObject {
+    Q_OBJECT
+private slots:
+    void connectThenDisconnect() {
+        VpnHostProcess host;
+        InstalledHelper installed(host.stateDir());
+        ScriptedHelper helper(host.controlDir(), {"starting", "up\n"});
+        host.listen("com.harbex/vpn/events");
+
+        const int connect =
+            host.call("connect", {{"config", kSolvaneConfig.dump()}, {"serverName", "Frankfurt"}});
+        EXPECT_LINE(host, statusEvent("connecting"));
+        EXPECT_LINE(host, statusEvent("connected"));
+        EXPECT_LINE(host, json{{"id", connect}, {"result", nullptr}});
+
+        QCOMPARE(readFile(host.controlDir() + "/server_ip"), QString("127.0.0.1"));
+        QCOMPARE(readFile(host.controlDir() + "/killswitch"), QString("0"));
+        QCOMPARE(readFile(host.controlDir() + "/protocol"), QString("solvane"));
+        const json engine = json::parse(readFile(host.controlDir() + "/solvane.json").toStdString());
+        QVERIFY(engine["inbounds"][0]["type"] == "tun");
+
+        const int disconnect = host.call("disconnect");
+        EXPECT_LINE(host, statusEvent("disconnecting"));
+        EXPECT_LINE(host, statusEvent("idle"));
+        EXPECT_LINE(host, json{{"id", disconnect}, {"result", nullptr}});
+    }
+
+    void helperFailureIsStartFailed() {
+        VpnHostProcess host;
+        InstalledHelper installed(host.stateDir());
+        ScriptedHelper helper(host.controlDir(), {"starting", "failed"});
+        host.listen("com.harbex/vpn/events");
+        const int connect = host.call("connect", {{"config", kSolvaneConfig.dump()}});
+        EXPECT_LINE(host, statusEvent("connecting"));
+        QCOMPARE(
+            host.next(),
+            std::optional(json{
+                {"id", connect},
+                {"error",
+                 {{"code", "START_FAILED"}, {"message", "Tunnel did not come up"}, {"details", nullptr}}}}));
+        EXPECT_LINE(host, statusEvent("failed", "start_failed"));
+    }
+
+    void refusalsBeforeTheHelperIsAsked() {
+        VpnHostProcess host;
+        host.listen("com.harbex/vpn/events");
+        for (const json& args : {json(nullptr), json{{"serverName", "x"}}, json{{"config", 7}}}) {
+            const int id = host.call("connect", args);
+            EXPECT_LINE(
+                host,
+                json{{"id", id},
+                     {"error",
+                      {{"code", "INVALID_ARGS"}, {"message", "config required"}, {"details", nullptr}}}});
+        }
+        const json ipv6Only = {
+            {"outbounds", json::array({{{"type", "vless"}, {"server", "::1"}, {"server_port", 443}}})}};
+        const int id = host.call("switchServer", {{"config", ipv6Only.dump()}});
+        EXPECT_LINE(host, statusEvent("connecting"));
+        QCOMPARE(
+            host.next(),
+            std::optional(json{
+                {"id", id},
+                {"error",
+                 {{"code", "DNS_FAILED"}, {"message", "Could not resolve server"}, {"details", nullptr}}}}));
+        EXPECT_LINE(host, statusEvent("failed", "dns_failed"));
+        QCOMPARE(QDir(host.controlDir()).entryList(QDir::Files), QStringList());
+    }
+
+    // No helper installed, and the administrator dismisses the prompt.
+    void declinedInstallWritesNothing() {
+        QTemporaryDir bin;
+        QFile pkexec(bin.filePath("pkexec"));
+        pkexec.open(QIODevice::WriteOnly);
+        pkexec.write("#!/bin/sh\nexit 126\n");
+        pkexec.close();
+        pkexec.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment;
+        environment.insert("PATH", bin.path() + ":" + qEnvironmentVariable("PATH"));
+        VpnHostProcess host(environment);
+        host.listen("com.harbex/vpn/events");
+
+        const int id = host.call("connect", {{"config", kSolvaneConfig.dump()}});
+        EXPECT_LINE(host, statusEvent("connecting"));
+        EXPECT_LINE(host, json{{"id", id},
+                               {"error",
+                                {{"code", "AUTH_CANCELLED"},
+                                 {"message", "Administrator authorization was declined"},
+                                 {"details", nullptr}}}});
+        EXPECT_LINE(host, statusEvent("failed", "auth_cancelled"));
+        QCOMPARE(QDir(host.controlDir()).entryList(QDir::Files), QStringList());
+    }
+
+    void informationalMethods() {
+        VpnHostProcess host;
+        const json calls = json::array({"prepare", "isIgnoringBatteryOptimizations",
+                                        "requestDisableBatteryOptimization", "isRunning", "noSuchMethod"});
+        const json expected =
+            json::array({json{{"result", true}}, json{{"result", true}}, json{{"result", nullptr}},
+                         json{{"result", false}}, json{{"notImplemented", true}}});
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            json answer = {{"id", host.call(calls[i].get<std::string>())}};
+            answer.update(expected[i]);
+            EXPECT_LINE(host, answer);
+        }
+        host.closeInput();
+        QVERIFY(host.waitForExit(10s));
+    }
+};
+
+QTEST_GUILESS_MAIN(VpnHostTest)
+#include "VpnHostTest.moc"
