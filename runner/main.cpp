@@ -3,6 +3,7 @@
 #include "AppLibrary.h"
 #include "HostThread.h"
 #include "MainWindow.h"
+#include "TrayIcon.h"
 #include "channel/LocalMessengerLink.h"
 
 #include <QApplication>
@@ -27,6 +28,11 @@ int main(int argc, char* argv[]) {
     runner::HostThread hostThread;
     runner::MainWindow window(link.hostSide(), &hostThread);
     window.wake();
+    runner::TrayIcon tray(&window);
+    QObject::connect(window.vpnPlugin(), &runner::VpnPlugin::trayStateChanged, &tray,
+                     &runner::TrayIcon::applyTrayIcon, Qt::QueuedConnection);
+    QObject::connect(&tray, &runner::TrayIcon::disconnectRequested, window.vpnPlugin(),
+                     &runner::VpnPlugin::disconnectTap, Qt::QueuedConnection);
     appLibrary.entryPoint()(&link.appSide(), &window);
     window.show();
     return application.exec();
