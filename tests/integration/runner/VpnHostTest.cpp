@@ -194,6 +194,43 @@ private slots:
         QCOMPARE(QDir(host.controlDir()).entryList(QDir::Files), QStringList());
     }
 
+    // The nembra profile is written, the engine file cannot be (a folder stands in its place): the
+    // sequence ends there and the older "protocol" stays.
+    void failedConfigWriteKeepsWhatWasWritten() {
+        VpnHostProcess host;
+        InstalledHelper installed(host.stateDir());
+        QVERIFY(QDir(host.controlDir()).mkdir("solvane.json"));
+        QFile protocol(host.controlDir() + "/protocol");
+        QVERIFY(protocol.open(QIODevice::WriteOnly));
+        protocol.write("solvane");
+        protocol.close();
+        host.listen("com.harbex/vpn/events");
+
+        const json nembra = {
+            {"_kind", "nembra"}, {"server", "127.0.0.1:8443"}, {"server_pub", "abc"}, {"sni", "cdn.example"}};
+        const int id = host.call("connect", {{"config", nembra.dump()}});
+        EXPECT_LINE(host, statusEvent("connecting"));
+        const auto reply = host.next();
+        QVERIFY(reply && (*reply)["id"] == id);
+        QVERIFY((*reply)["error"]["code"] == "CONFIG_WRITE_FAILED");
+        QVERIFY(!(*reply)["error"]["message"].get<std::string>().empty());
+        EXPECT_LINE(host, statusEvent("failed", "config_write_failed"));
+        QVERIFY(readFile(host.controlDir() + "/nembra.conf").contains("127.0.0.1"));
+        QCOMPARE(readFile(host.controlDir() + "/protocol"), QString("solvane"));
+        QVERIFY(!QFile::exists(host.controlDir() + "/connect"));
+    }
+
+    // With no status file the wait for the helper lasts its whole 8 s before "idle".
+    void disconnectWithoutHelperWaitsItsLimit() {
+        VpnHostProcess host;
+        host.listen("com.harbex/vpn/events");
+        const int id = host.call("disconnect");
+        EXPECT_LINE(host, statusEvent("disconnecting"));
+        QVERIFY(!host.next(7s));
+        EXPECT_LINE(host, statusEvent("idle"));
+        EXPECT_LINE(host, json{{"id", id}, {"result", nullptr}});
+    }
+
     void informationalMethods() {
         VpnHostProcess host;
         const json calls = json::array({"prepare", "isIgnoringBatteryOptimizations",
