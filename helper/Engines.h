@@ -1,0 +1,43 @@
+// The engine set per protocol: which programs the daemon starts for "solvane" and "nembra". It comes from
+// root's configuration (or the built-in simulated engine), never from the control directory.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kestrow::helper {
+
+// Words a configured argument may be exactly, replaced by the daemon's private copies of the files and
+// the validated server address.
+inline constexpr const char* kSolvanePlaceholder = "{solvane.json}";
+inline constexpr const char* kNembraPlaceholder = "{nembra.conf}";
+inline constexpr const char* kServerIpPlaceholder = "{server_ip}";
+
+struct EngineTable {
+    // protocol → the command lines of its engines, started together.
+    std::map<std::string, std::vector<std::vector<std::string>>> engines;
+    bool simulated = false;
+};
+
+// The built-in table: every protocol runs the simulated engine.
+EngineTable simulatedEngines();
+// Reads a configuration file of lines "<protocol> <absolute program> [arguments…]" ('#' starts a
+// comment). The file must be a root-owned regular file nobody else can write. nullopt (logged) on error.
+std::optional<EngineTable> loadEngineConfig(const std::filesystem::path& path);
+
+struct EngineInputs {
+    std::filesystem::path solvaneConfig;
+    std::filesystem::path nembraConfig;
+    // Canonical address, or empty.
+    std::string serverIp;
+};
+
+// Command lines for one start of a protocol's engine set with the placeholders replaced.
+std::vector<std::vector<std::string>> engineCommands(const EngineTable& table, const std::string& protocol,
+                                                     const EngineInputs& inputs);
+
+} // namespace kestrow::helper

@@ -1,0 +1,18 @@
+// Validation of every value the helper takes from the control directory or hands to another program.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrow::helper {
+
+std::string_view trimmed(std::string_view text);
+// The canonical dotted-decimal form of a plain IPv4 address, nullopt for anything else.
+std::optional<std::string> canonicalIpv4(std::string_view text);
+// "1" → true, "0" → false, anything else nullopt.
+std::optional<bool> parseSwitch(std::string_view text);
+// A network interface name that is safe to put into a firewall rule.
+bool isPlainInterfaceName(std::string_view name);
+
+} // namespace kestrow::helper

@@ -1,0 +1,84 @@
+// kestrow-helperd: the privileged helper daemon, and (with --simulated-engine) the simulated engine it
+// starts as a child of its own.
+//   kestrow-helperd [--state-dir DIR] [--engine simulate | --engine-config FILE] [--poll] [--up-timeout S]
+#include "Daemon.h"
+#include "Engines.h"
+#include "Log.h"
+#include "SimulatedEngine.h"
+#include "Values.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace kestrow::helper;
+
+namespace {
+
+int usage() {
+    std::fputs("usage: kestrow-helperd [--state-dir DIR] [--engine simulate | --engine-config FILE]\n"
+               "                       [--poll] [--up-timeout SECONDS]\n"
+               "The state directory (default /var/lib/kestrow-vpn, or $KESTROW_STATE_DIR) holds control/\n"
+               "and version.\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (!arguments.empty() && arguments[0] == "--simulated-engine") {
+        std::string serverIp;
+        if (arguments.size() == 3 && arguments[1] == "--server-ip")
+            serverIp = canonicalIpv4(arguments[2]).value_or("");
+        return runSimulatedEngine(serverIp);
+    }
+
+    DaemonOptions options;
+    const char* stateFromEnvironment = std::getenv("KESTROW_STATE_DIR");
+    options.stateDir =
+        stateFromEnvironment && *stateFromEnvironment ? stateFromEnvironment : "/var/lib/kestrow-vpn";
+    bool engineChosen = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == "--state-dir" && hasValue) {
+            options.stateDir = arguments[++i];
+        } else if (argument == "--engine" && hasValue && arguments[i + 1] == "simulate") {
+            ++i;
+            options.engines = simulatedEngines();
+            engineChosen = true;
+        } else if (argument == "--engine-config" && hasValue) {
+            const auto table = loadEngineConfig(arguments[++i]);
+            if (!table)
+                return 1;
+            options.engines = *table;
+            engineChosen = true;
+        } else if (argument == "--poll") {
+            options.useInotify = false;
+        } else if (argument == "--up-timeout" && hasValue) {
+            const int seconds = std::atoi(arguments[++i].c_str());
+            if (seconds <= 0 || seconds > 600)
+                return usage();
+            options.upTimeoutSeconds = seconds;
+        } else {
+            return usage();
+        }
+    }
+    if (!engineChosen) {
+        logLine("no engine configured: pass --engine simulate or --engine-config FILE");
+        return usage();
+    }
+    if (!options.stateDir.is_absolute()) {
+        logLine("the state directory must be an absolute path");
+        return 2;
+    }
+    if (geteuid() != 0) {
+        logLine("must run as root");
+        return 1;
+    }
+    return runDaemon(options);
+}

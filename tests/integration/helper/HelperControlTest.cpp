@@ -1,0 +1,267 @@
+// kestrow-helperd driven through its control directory inside a network namespace: the simulated tunnel
+// comes and goes, unsafe control files are refused without touching anything outside the directory, and
+// engine failures end in "failed".
+#include "HelperFixture.h"
+#include "NetworkNamespace.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <memory>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kestrow::testing;
+
+namespace {
+
+enum class Fault {
+    UnknownProtocol,
+    ProtocolLink,
+    ConfigLink,
+    ConfigOversized,
+    ConfigHardLink,
+    ConfigFifo,
+    ConfigForeignOwner,
+    ServerIpWithCommand,
+    ConnectLink,
+    StatusLink,
+};
+
+QByteArray encode(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+} // namespace
+
+class HelperControlTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (geteuid() != 0)
+            QSKIP("needs root to create network namespaces");
+    }
+
+    void init() {
+        ns_ = std::make_unique<NetworkNamespace>();
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+    }
+
+    void cleanup() {
+        daemon_.reset();
+        ns_.reset();
+        dir_.reset();
+    }
+
+    void connectsAndStops_data() {
+        QTest::addColumn<QStringList>("watch");
+        QTest::newRow("inotify") << QStringList{};
+        QTest::newRow("polling") << QStringList{"--poll"};
+    }
+
+    void connectsAndStops() {
+        QFETCH(QStringList, watch);
+        startDaemon(QStringList{"--engine", "simulate"} + watch);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("idle"), 10000);
+
+        writeConnectSettings(*daemon_, false, "203.0.113.10");
+        daemon_->request("connect");
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("up"), 30000);
+        const QByteArray log = daemon_->log();
+        QVERIFY(log.indexOf("status: starting") >= 0);
+        QVERIFY(log.indexOf("status: starting") < log.indexOf("status: up"));
+        QVERIFY(!QFile::exists(daemon_->controlPath("connect")));
+
+        const auto tunnel = ns_->interfaceWithAddress(kTunnelAddress);
+        QVERIFY(tunnel);
+        QVERIFY(tunnel->name.startsWith("tun"));
+        QVERIFY(tunnel->ipv4.contains("172.19.34.1/30"));
+
+        // Traffic for the far end of the tunnel goes in and the engine's answers come back out.
+        QCOMPARE(ns_->sendUdp("172.19.34.2", 9, 5), 5);
+        QTRY_VERIFY_WITH_TIMEOUT(ns_->interfaceNamed(tunnel->name)->txPackets >= tunnel->txPackets + 5,
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ns_->interfaceNamed(tunnel->name)->rxPackets >= tunnel->rxPackets + 5,
+                                 10000);
+        QVERIFY(ns_->interfaceNamed(tunnel->name)->txBytes > tunnel->txBytes);
+
+        // A connect while up goes through "starting" again.
+        daemon_->request("connect");
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->log().count("status: up"), 2, 30000);
+        QCOMPARE(daemon_->log().count("status: starting"), 2);
+        QCOMPARE(daemon_->status(), QStringLiteral("up"));
+
+        daemon_->request("stop");
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("idle"), 10000);
+        QVERIFY(!ns_->interfaceWithAddress(kTunnelAddress));
+        QVERIFY(simulatedEngines(*ns_).isEmpty());
+        QVERIFY(!QFile::exists(daemon_->controlPath("stop")));
+    }
+
+    void refusesUnsafeControlFiles_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QByteArray>("logLine");
+        QTest::newRow("unknown protocol word") << Fault::UnknownProtocol << QByteArray("unknown protocol");
+        QTest::newRow("protocol links to a valid word outside")
+            << Fault::ProtocolLink << QByteArray("protocol is a symbolic link");
+        QTest::newRow("engine configuration links outside")
+            << Fault::ConfigLink << QByteArray("solvane.json is a symbolic link");
+        QTest::newRow("engine configuration oversized")
+            << Fault::ConfigOversized << QByteArray("solvane.json is larger than");
+        QTest::newRow("engine configuration hard-linked to a file outside")
+            << Fault::ConfigHardLink << QByteArray("solvane.json has other hard links");
+        QTest::newRow("engine configuration is a FIFO")
+            << Fault::ConfigFifo << QByteArray("solvane.json is not a regular file");
+        QTest::newRow("engine configuration of another user")
+            << Fault::ConfigForeignOwner << QByteArray("solvane.json belongs to another user");
+        QTest::newRow("server address followed by a command")
+            << Fault::ServerIpWithCommand << QByteArray("server_ip is not an IPv4 address");
+        QTest::newRow("connect request links outside")
+            << Fault::ConnectLink << QByteArray("request connect refused: it is a symbolic link");
+        QTest::newRow("status links outside") << Fault::StatusLink << QByteArray("unknown protocol");
+    }
+
+    void refusesUnsafeControlFiles() {
+        QFETCH(Fault, fault);
+        QFETCH(QByteArray, logLine);
+        const QString control = dir_->filePath("state/control");
+        QVERIFY(QDir().mkpath(control));
+        QVERIFY(QFile::setPermissions(control, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        // A file the daemon must never open: its content would even be a valid protocol word.
+        const QString outside = dir_->filePath("outside");
+        QVERIFY(QDir().mkpath(outside));
+        const QString decoy = outside + "/decoy";
+        const QByteArray decoyContent = "solvane";
+        {
+            QFile file(decoy);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(decoyContent);
+        }
+        const auto write = [&](const QString& name, const QByteArray& content) {
+            QFile file(control + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(content), content.size());
+        };
+        const auto linkToDecoy = [&](const QString& name) {
+            QFile::remove(control + "/" + name);
+            QCOMPARE(::symlink(encode(decoy).constData(), encode(control + "/" + name).constData()), 0);
+        };
+        write("server_ip", "203.0.113.10");
+        write("killswitch", "0");
+        write("protocol", "solvane");
+        write("solvane.json", "{}");
+        write("connect", {});
+        switch (fault) {
+        case Fault::UnknownProtocol:
+            write("protocol", "wireguard");
+            break;
+        case Fault::ProtocolLink:
+            linkToDecoy("protocol");
+            break;
+        case Fault::ConfigLink:
+            linkToDecoy("solvane.json");
+            break;
+        case Fault::ConfigOversized:
+            write("solvane.json", "{\"padding\":\"" + QByteArray(256 * 1024, 'x') + "\"}");
+            break;
+        case Fault::ConfigHardLink:
+            QFile::remove(control + "/solvane.json");
+            QCOMPARE(::link(encode(decoy).constData(), encode(control + "/solvane.json").constData()), 0);
+            break;
+        case Fault::ConfigFifo:
+            QFile::remove(control + "/solvane.json");
+            QCOMPARE(::mkfifo(encode(control + "/solvane.json").constData(), 0600), 0);
+            break;
+        case Fault::ConfigForeignOwner:
+            QCOMPARE(::chown(encode(control + "/solvane.json").constData(), 65534, 65534), 0);
+            break;
+        case Fault::ServerIpWithCommand:
+            write("server_ip", "203.0.113.10\nflush ruleset");
+            break;
+        case Fault::ConnectLink:
+            linkToDecoy("connect");
+            break;
+        case Fault::StatusLink:
+            linkToDecoy("status");
+            write("protocol", "wireguard");
+            break;
+        }
+
+        // Watched from here on: any open, read, write or change of the outside folder or file shows.
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, encode(decoy).constData(), IN_ALL_EVENTS) >= 0);
+        QVERIFY(inotify_add_watch(watch, encode(outside).constData(), IN_ALL_EVENTS) >= 0);
+
+        startDaemon({"--engine", "simulate"});
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("failed"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(daemon_->log().contains(logLine), 10000);
+        QVERIFY2(!daemon_->log().contains("status: up"), daemon_->log().constData());
+        QVERIFY(!ns_->interfaceWithAddress(kTunnelAddress));
+        QVERIFY(!QFile::exists(control + "/connect"));
+
+        // The status is a root-owned file of the directory, not whatever a link pointed at.
+        struct stat status {};
+        QCOMPARE(::lstat(encode(control + "/status").constData(), &status), 0);
+        QVERIFY(S_ISREG(status.st_mode));
+
+        char events[4096];
+        const ssize_t pending = ::read(watch, events, sizeof events);
+        ::close(watch);
+        QVERIFY2(pending < 0, "something opened or changed the file or folder outside the control directory");
+        QFile file(decoy);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), decoyContent);
+    }
+
+    void reportsEngineFailures_data() {
+        QTest::addColumn<QByteArray>("engine");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("logLine");
+        QTest::newRow("engine exits at once")
+            << QByteArray("/bin/false run -c {solvane.json}") << QStringList{}
+            << QByteArray("an engine exited with status 1");
+        QTest::newRow("engine never brings the tunnel up")
+            << QByteArray("/bin/sleep 600") << QStringList{"--up-timeout", "2"}
+            << QByteArray("the tunnel did not come up in time");
+        QTest::newRow("engine program missing") << QByteArray("/nonexistent/kestrow-engine") << QStringList{}
+                                                << QByteArray("an engine could not be started");
+    }
+
+    void reportsEngineFailures() {
+        QFETCH(QByteArray, engine);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, logLine);
+        const QString config = dir_->filePath("engines.conf");
+        {
+            QFile file(config);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("# the engine under test\nsolvane " + engine + "\n");
+        }
+        startDaemon(QStringList{"--engine-config", config} + arguments);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("idle"), 10000);
+        writeConnectSettings(*daemon_, false, "203.0.113.10");
+        daemon_->request("connect");
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("failed"), 20000);
+        QVERIFY2(daemon_->log().contains(logLine), daemon_->log().constData());
+        // Nothing but the daemon is left running.
+        QTRY_COMPARE_WITH_TIMEOUT(ns_->processes().size(), 1, 10000);
+    }
+
+private:
+    void startDaemon(const QStringList& arguments) {
+        daemon_ = std::make_unique<HelperDaemon>(*ns_, dir_->filePath("state"), dir_->filePath("daemon.log"),
+                                                 arguments);
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<NetworkNamespace> ns_;
+    std::unique_ptr<HelperDaemon> daemon_;
+};
+
+QTEST_GUILESS_MAIN(HelperControlTest)
+#include "HelperControlTest.moc"

@@ -1,0 +1,137 @@
+// kestrow-install-helper run as root inside a network namespace, with its systemd path switched off and
+// its state directory in a temporary folder: it starts a working daemon once, hands the control directory
+// to the user, and refuses arguments that would let the caller choose what runs as root.
+#include "HelperFixture.h"
+#include "NetworkNamespace.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kestrow::testing;
+
+namespace {
+
+constexpr uid_t kUser = 65534;
+
+} // namespace
+
+class HelperInstallTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (geteuid() != 0)
+            QSKIP("needs root to create network namespaces");
+    }
+
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        ns_ = std::make_unique<NetworkNamespace>();
+    }
+
+    void cleanup() {
+        ns_.reset();
+        dir_.reset();
+    }
+
+    void installsAndStartsTheHelperOnce() {
+        const QString binaries = QCoreApplication::applicationDirPath();
+        const auto installed = install({binaries, QString::number(kUser), "1"});
+        QVERIFY2(installed.exitCode == 0, installed.errorOutput.constData());
+
+        QCOMPARE(readFile(state() + "/version").trimmed(), QByteArray("1"));
+        struct stat control {};
+        QCOMPARE(::lstat(QFile::encodeName(state() + "/control").constData(), &control), 0);
+        QVERIFY(S_ISDIR(control.st_mode));
+        QCOMPARE(control.st_uid, kUser);
+        QCOMPARE(control.st_mode & 07777, mode_t(0700));
+        QTRY_COMPARE_WITH_TIMEOUT(ns_->processes().size(), 1, 10000);
+
+        // The detached daemon serves the control directory like any other.
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(state() + "/control/status").trimmed(), QByteArray("idle"), 10000);
+        for (const auto& [name, content] : {std::pair<QString, QByteArray>{"killswitch", "0"},
+                                            {"server_ip", "203.0.113.10"},
+                                            {"solvane.json", "{}"},
+                                            {"protocol", "solvane"},
+                                            {"connect", ""}})
+            writeAs(kUser, state() + "/control/" + name, content);
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(state() + "/control/status").trimmed(), QByteArray("up"), 30000);
+        QVERIFY(ns_->interfaceWithAddress(kTunnelAddress));
+
+        // A second run while the daemon runs starts no second one.
+        const auto again = install({binaries, QString::number(kUser), "1"});
+        QVERIFY2(again.exitCode == 0, again.errorOutput.constData());
+        QCOMPARE(ns_->processes().size(), 2);
+
+        writeAs(kUser, state() + "/control/stop", {});
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(state() + "/control/status").trimmed(), QByteArray("idle"), 10000);
+        QVERIFY(!ns_->interfaceWithAddress(kTunnelAddress));
+    }
+
+    void refusesUnsafeArguments_data() {
+        const QString binaries = QCoreApplication::applicationDirPath();
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("relative engines folder")
+            << QStringList{"bin", "65534", "1"} << QByteArray("must be a plain absolute path");
+        QTest::newRow("engines folder with a parent reference")
+            << QStringList{binaries + "/../bin", "65534", "1"} << QByteArray("must be a plain absolute path");
+        QTest::newRow("engines folder others can write")
+            << QStringList{QDir::tempPath(), "65534", "1"} << QByteArray("writable by root only");
+        QTest::newRow("engines folder without the daemon")
+            << QStringList{QDir::cleanPath(binaries + "/.."), "65534", "1"} << QByteArray("does not exist");
+        QTest::newRow("user id not a number")
+            << QStringList{binaries, "nobody", "1"} << QByteArray("must be a decimal number");
+        QTest::newRow("unknown contract version")
+            << QStringList{binaries, "65534", "2"} << QByteArray("unsupported contract version");
+        QTest::newRow("missing argument") << QStringList{binaries, "65534"} << QByteArray("usage");
+    }
+
+    void refusesUnsafeArguments() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, message);
+        const auto result = install(arguments);
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.errorOutput.contains(message), result.errorOutput.constData());
+        QVERIFY(!QFile::exists(state()));
+        QVERIFY(ns_->processes().isEmpty());
+    }
+
+private:
+    QString state() const { return dir_->filePath("state"); }
+
+    NetworkNamespace::Result install(const QStringList& arguments) const {
+        return ns_->run(QStringList{"env", "KESTROW_STATE_DIR=" + state(),
+                                    binaryPath("kestrow-install-helper"), "--no-systemd"} +
+                        arguments);
+    }
+
+    static QByteArray readFile(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Written with the user's file ownership, as the client would: through a temporary file and a rename.
+    static void writeAs(uid_t user, const QString& path, const QByteArray& content) {
+        const QString temporary = path + ".tmp";
+        QFile file(temporary);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(content), content.size());
+        file.close();
+        QCOMPARE(::chown(QFile::encodeName(temporary).constData(), user, user), 0);
+        QCOMPARE(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()), 0);
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<NetworkNamespace> ns_;
+};
+
+QTEST_GUILESS_MAIN(HelperInstallTest)
+#include "HelperInstallTest.moc"
