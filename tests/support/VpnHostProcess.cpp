@@ -9,14 +9,18 @@ namespace kestrow::testing {
 
 using json = nlohmann::ordered_json;
 
-VpnHostProcess::VpnHostProcess(const QProcessEnvironment& extra) {
+VpnHostProcess::VpnHostProcess(const QProcessEnvironment& extra, const QStringList& launcher) {
     QDir(state_.path()).mkpath("control");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("KESTROW_STATE_DIR", state_.path());
     environment.insert(extra);
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QCoreApplication::applicationDirPath() + "/kestrow-vpnhost", QStringList());
+    const QString harness = QCoreApplication::applicationDirPath() + "/kestrow-vpnhost";
+    if (launcher.isEmpty())
+        process_.start(harness, QStringList());
+    else
+        process_.start(launcher.first(), launcher.mid(1) << harness);
     if (!process_.waitForStarted(10000))
         throw std::runtime_error("kestrow-vpnhost did not start");
 }

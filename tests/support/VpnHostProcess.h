@@ -13,7 +13,9 @@ namespace kestrow::testing {
 
 class VpnHostProcess {
 public:
-    explicit VpnHostProcess(const QProcessEnvironment& extra = {});
+    // launcher, when given, runs the harness (e.g. "ip netns exec <name>"): the program and its first
+    // arguments, before the harness's path.
+    explicit VpnHostProcess(const QProcessEnvironment& extra = {}, const QStringList& launcher = {});
     ~VpnHostProcess();
 
     QString stateDir() const { return state_.path(); }
