@@ -170,14 +170,37 @@ private slots:
         QCOMPARE(QDir(host.controlDir()).entryList(QDir::Files), QStringList());
     }
 
-    // No helper installed, and the administrator dismisses the prompt.
-    void declinedInstallWritesNothing() {
+    // No helper installed: what the administrator's prompt (a stand-in pkexec) answers decides.
+    void helperInstallOutcomes_data() {
+        QTest::addColumn<QByteArray>("pkexec");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("prompt dismissed") << QByteArray("exit 126") << "AUTH_CANCELLED"
+                                          << "Administrator authorization was declined"
+                                          << "auth_cancelled";
+        QTest::newRow("installer fails")
+            << QByteArray("echo 'engines folder not owned by root' >&2; exit 1") << "HELPER_INSTALL_FAILED"
+            << "engines folder not owned by root"
+            << "helper_install_failed";
+        QTest::newRow("installer fails silently") << QByteArray("exit 3") << "HELPER_INSTALL_FAILED"
+                                                  << "installer exited 3"
+                                                  << "helper_install_failed";
+        QTest::newRow("daemon never starts") << QByteArray("exit 0") << "HELPER_INSTALL_FAILED"
+                                             << "helper did not start after install"
+                                             << "helper_install_failed";
+    }
+    void helperInstallOutcomes() {
+        QFETCH(QByteArray, pkexec);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(QString, detail);
         QTemporaryDir bin;
-        QFile pkexec(bin.filePath("pkexec"));
-        pkexec.open(QIODevice::WriteOnly);
-        pkexec.write("#!/bin/sh\nexit 126\n");
-        pkexec.close();
-        pkexec.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QFile script(bin.filePath("pkexec"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + pkexec + "\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         QProcessEnvironment environment;
         environment.insert("PATH", bin.path() + ":" + qEnvironmentVariable("PATH"));
         VpnHostProcess host(environment);
@@ -185,12 +208,12 @@ private slots:
 
         const int id = host.call("connect", {{"config", kSolvaneConfig.dump()}});
         EXPECT_LINE(host, statusEvent("connecting"));
-        EXPECT_LINE(host, json{{"id", id},
-                               {"error",
-                                {{"code", "AUTH_CANCELLED"},
-                                 {"message", "Administrator authorization was declined"},
-                                 {"details", nullptr}}}});
-        EXPECT_LINE(host, statusEvent("failed", "auth_cancelled"));
+        EXPECT_LINE(
+            host,
+            json{{"id", id},
+                 {"error",
+                  {{"code", code.toStdString()}, {"message", message.toStdString()}, {"details", nullptr}}}});
+        EXPECT_LINE(host, statusEvent("failed", detail.toStdString()));
         QCOMPARE(QDir(host.controlDir()).entryList(QDir::Files), QStringList());
     }
 
