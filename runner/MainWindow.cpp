@@ -1,8 +1,11 @@
 #include "MainWindow.h"
 
+#include "AppDelegate.h"
 #include "WindowFrame.h"
 #include "platform/linux/LinuxNetworkInterfaces.h"
 #include "platform/linux/LinuxPrivilegedHelper.h"
+#include "platform/linux/NetlinkPathMonitor.h"
+#include "platform/linux/XdgDesktopSession.h"
 #include "vpn/VpnPlugin.h"
 
 #include <QGuiApplication>
@@ -16,15 +19,19 @@ VpnPlatform linuxPlatform() {
     const QString stateDir = LinuxPrivilegedHelper::defaultStateDir();
     return VpnPlatform{
         std::make_shared<LinuxPrivilegedHelper>(stateDir, LinuxPrivilegedHelper::defaultEnginesDir()),
-        std::make_shared<LinuxNetworkInterfaces>(), std::make_shared<SystemServerResolver>(),
+        std::make_shared<LinuxNetworkInterfaces>(),
+        std::make_shared<SystemServerResolver>(),
+        std::make_shared<XdgDesktopSession>(),
+        std::make_shared<NetlinkPathMonitor>(),
         stateDir + QStringLiteral("/control")};
 }
 
 } // namespace
 
-MainWindow::MainWindow(channel::BinaryMessenger& hostMessenger, QThread* hostThread)
+MainWindow::MainWindow(channel::BinaryMessenger& hostMessenger, QThread* hostThread, AppDelegate* appDelegate)
     : hostMessenger_(hostMessenger)
-    , hostThread_(hostThread) {
+    , hostThread_(hostThread)
+    , appDelegate_(appDelegate) {
     setResizeMode(QQuickView::SizeRootObjectToView);
     setColor(QColor(0x0b, 0x10, 0x20));
 }

@@ -13,13 +13,17 @@ class BinaryMessenger;
 
 namespace kestrow::runner {
 
+class AppDelegate;
+
 class MainWindow : public QQuickView {
     Q_OBJECT
 public:
-    MainWindow(channel::BinaryMessenger& hostMessenger, QThread* hostThread);
+    MainWindow(channel::BinaryMessenger& hostMessenger, QThread* hostThread,
+               AppDelegate* appDelegate = nullptr);
     ~MainWindow() override;
 
-    // Sizes and centres the window on its screen and creates the VPN host beside it.
+    // Sizes and centres the window on its screen, creates the VPN host beside it and opens the push
+    // channel.
     void wake();
 
     VpnPlugin* vpnPlugin() const { return vpnPlugin_; }
@@ -28,6 +32,7 @@ private:
     channel::BinaryMessenger& hostMessenger_;
     QThread* hostThread_;
     QPointer<VpnPlugin> vpnPlugin_;
+    QPointer<AppDelegate> appDelegate_;
 };
 
 } // namespace kestrow::runner

@@ -1,10 +1,12 @@
 // kestrow-vpn: the desktop process. It owns the window and the native VPN host, and loads App into the
 // window's QML engine.
+#include "AppDelegate.h"
 #include "AppLibrary.h"
 #include "HostThread.h"
 #include "MainWindow.h"
 #include "TrayIcon.h"
 #include "channel/LocalMessengerLink.h"
+#include "platform/linux/DbusNotificationCenter.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -25,8 +27,12 @@ int main(int argc, char* argv[]) {
     }
 
     channel::LocalMessengerLink link;
+    // Before the window, so taps that come before it wakes wait in pendingTap; after the link, because the
+    // delegate's push channel releases its name on the link when it is destroyed.
+    runner::DbusNotificationCenter notifications;
+    runner::AppDelegate appDelegate(notifications);
     runner::HostThread hostThread;
-    runner::MainWindow window(link.hostSide(), &hostThread);
+    runner::MainWindow window(link.hostSide(), &hostThread, &appDelegate);
     window.wake();
     runner::TrayIcon tray(&window);
     QObject::connect(window.vpnPlugin(), &runner::VpnPlugin::trayStateChanged, &tray,

@@ -3,10 +3,9 @@
 #include "ChannelArguments.h"
 #include "EngineConfiguration.h"
 #include "TcpLatency.h"
+#include "platform/linux/MachineId.h"
 
-#include <QFile>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QThreadPool>
 
 namespace kestrow::runner {
@@ -66,6 +65,66 @@ void VpnPlugin::registerPlugin() {
         },
     });
     emit trayStateChanged(false);
+    startPathMonitor();
+}
+
+void VpnPlugin::startPathMonitor() {
+    if (!platform_.pathMonitor)
+        return;
+    const QPointer<VpnPlugin> plugin(this);
+    // Runs on the monitor's thread; only the filter is touched there, the check itself runs here.
+    platform_.pathMonitor->start([this, plugin](const QStringList& interfaceNames, bool satisfied) {
+        if (!pathUpdates_.update(networkSignature(interfaceNames, satisfied), satisfied))
+            return;
+        QMetaObject::invokeMethod(plugin.data(), [plugin] {
+            if (plugin)
+                QTimer::singleShot(2s, plugin.data(), &VpnPlugin::reconnectIfNeeded);
+        });
+    });
+}
+
+void VpnPlugin::reconnectIfNeeded() {
+    if (!networkChangeAutoConnect_ || !desiredConnected_ || reconnecting_)
+        return;
+    if (isTunnelUp())
+        return;
+    if (!platform_.helper->isRunning()) {
+        desiredConnected_ = false;
+        stopTimers();
+        emitStatus(QStringLiteral("disconnected"), QStringLiteral("network_changed"));
+        return;
+    }
+    reconnecting_ = true;
+    stopTimers();
+    emitStatus(kConnecting);
+    control_.request(QStringLiteral("connect"));
+    // The configuration of the last connect is used as it is. The waits run off the host thread so calls
+    // keep being served meanwhile.
+    const QPointer<VpnPlugin> plugin(this);
+    const ControlDirectory control = control_;
+    QThreadPool::globalInstance()->start([plugin, control] {
+        control.pollStatus(QStringLiteral("starting"), 4s);
+        const bool up = control.pollStatus(QStringLiteral("up"), 30s);
+        QMetaObject::invokeMethod(plugin.data(), [plugin, up] {
+            if (plugin)
+                plugin->finishReconnect(up);
+        });
+    });
+}
+
+void VpnPlugin::finishReconnect(bool up) {
+    reconnecting_ = false;
+    if (!up) {
+        desiredConnected_ = false;
+        emitStatus(kFailed, QStringLiteral("reconnect_failed"));
+        return;
+    }
+    utunName_ = detectUtun();
+    const auto counters = utunName_ ? platform_.interfaces->counters(*utunName_) : std::nullopt;
+    baselineRx_ = counters ? counters->received : 0;
+    baselineTx_ = counters ? counters->sent : 0;
+    startTimers();
+    emitStatus(kConnected);
 }
 
 void VpnPlugin::handle(const MethodCall& call, const MethodResult& result) {
@@ -91,15 +150,20 @@ void VpnPlugin::handle(const MethodCall& call, const MethodResult& result) {
         excludedApps_ = arguments.texts(QStringLiteral("apps")).value_or(QStringList());
         result.success();
     } else if (method == QLatin1String("setAutoConnect")) {
-        launchAtLogin_ = arguments.flag(QStringLiteral("boot")).value_or(false);
+        platform_.desktop->setLaunchAtLogin(arguments.flag(QStringLiteral("boot")).value_or(false));
         networkChangeAutoConnect_ = arguments.flag(QStringLiteral("networkChange")).value_or(false);
         result.success();
     } else if (method == QLatin1String("isIgnoringBatteryOptimizations")) {
         result.success(true);
     } else if (method == QLatin1String("requestDisableBatteryOptimization")) {
         result.success();
+    } else if (method == QLatin1String("openVpnSettings")) {
+        platform_.desktop->openNetworkSettings();
+        result.success();
+    } else if (method == QLatin1String("getInstalledApps")) {
+        handleGetInstalledApps(result);
     } else if (method == QLatin1String("getDeviceId")) {
-        const auto id = hostDeviceId();
+        const auto id = machineUuid();
         result.success(id ? QVariant(*id) : QVariant::fromValue(nullptr));
     } else {
         result.notImplemented();
@@ -201,6 +265,23 @@ void VpnPlugin::handleDisconnect(const MethodResult& result) {
     result.success();
 }
 
+// The scan reads many files, so it runs on the thread pool while the host goes on serving calls.
+void VpnPlugin::handleGetInstalledApps(const MethodResult& result) {
+    const QPointer<VpnPlugin> plugin(this);
+    const std::shared_ptr<DesktopSession> desktop = platform_.desktop;
+    QThreadPool::globalInstance()->start([plugin, desktop, result] {
+        QVariantList records;
+        if (plugin) {
+            for (const InstalledApp& app : desktop->installedApplications()) {
+                records << QVariantMap{{QStringLiteral("packageName"), app.packageName},
+                                       {QStringLiteral("label"), app.label},
+                                       {QStringLiteral("icon"), QVariant::fromValue(nullptr)}};
+            }
+        }
+        result.success(records);
+    });
+}
+
 void VpnPlugin::disconnectTap() {
     stopTimers();
     control_.request(QStringLiteral("stop"));
@@ -282,19 +363,6 @@ void VpnPlugin::latencyTick() {
                 plugin->lastLatencyMs_ = latency;
         });
     });
-}
-
-// /etc/machine-id as an upper-case 8-4-4-4-12 identifier.
-std::optional<QString> VpnPlugin::hostDeviceId() {
-    QFile file(QStringLiteral("/etc/machine-id"));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QString hex = QString::fromLatin1(file.read(64)).trimmed().toUpper();
-    static const QRegularExpression shape(QStringLiteral("^[0-9A-F]{32}$"));
-    if (!shape.match(hex).hasMatch())
-        return std::nullopt;
-    return QStringLiteral("%1-%2-%3-%4-%5")
-        .arg(hex.mid(0, 8), hex.mid(8, 4), hex.mid(12, 4), hex.mid(16, 4), hex.mid(20, 12));
 }
 
 } // namespace kestrow::runner

@@ -10,7 +10,10 @@
 #include "ServerResolver.h"
 #include "channel/EventChannel.h"
 #include "channel/MethodChannel.h"
+#include "platform/DesktopSession.h"
 #include "platform/NetworkInterfaces.h"
+#include "platform/NetworkPathMonitor.h"
+#include "platform/NetworkSignature.h"
 #include "platform/PrivilegedHelper.h"
 
 #include <QDateTime>
@@ -26,6 +29,9 @@ struct VpnPlatform {
     std::shared_ptr<PrivilegedHelper> helper;
     std::shared_ptr<NetworkInterfaces> interfaces;
     std::shared_ptr<ServerResolver> resolver;
+    std::shared_ptr<DesktopSession> desktop;
+    // Started by registerPlugin(); may be null where the network cannot be watched.
+    std::shared_ptr<NetworkPathMonitor> pathMonitor;
     QString controlDirectory;
 };
 
@@ -53,6 +59,9 @@ public:
     void disconnectTap();
     // Before the application quits: asks a running helper to stop the tunnel.
     void appWillTerminate();
+    // After a network change: restarts the tunnel through the helper when the user wants it up, asked
+    // for reconnects on network changes, and it did not survive the change.
+    void reconnectIfNeeded();
 
 signals:
     // The tray shows the connected appearance exactly while this says true.
@@ -62,11 +71,13 @@ private:
     void handle(const channel::MethodCall& call, const channel::MethodResult& result);
     void handleConnect(const channel::MethodCall& call, bool isSwitch, const channel::MethodResult& result);
     void handleDisconnect(const channel::MethodResult& result);
+    void handleGetInstalledApps(const channel::MethodResult& result);
+    void startPathMonitor();
+    void finishReconnect(bool up);
     void fail(const channel::MethodResult& result, const QString& code, const QString& message,
               const QString& detail);
     void statisticsTick();
     void latencyTick();
-    static std::optional<QString> hostDeviceId();
 
     VpnPlatform platform_;
     ControlDirectory control_;
@@ -79,8 +90,10 @@ private:
     bool killSwitchEnabled_ = false;
     QStringList excludedApps_;
     bool networkChangeAutoConnect_ = false;
-    bool launchAtLogin_ = false;
     bool desiredConnected_ = false;
+    bool reconnecting_ = false;
+    // Used only on the monitor's thread.
+    PathUpdateFilter pathUpdates_;
     std::optional<QString> utunName_;
     std::optional<QString> serverIpForPing_;
     int serverPortForPing_ = 443;

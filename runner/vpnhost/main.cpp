@@ -5,6 +5,8 @@
 #include "channel/LocalMessengerLink.h"
 #include "platform/linux/LinuxNetworkInterfaces.h"
 #include "platform/linux/LinuxPrivilegedHelper.h"
+#include "platform/linux/NetlinkPathMonitor.h"
+#include "platform/linux/XdgDesktopSession.h"
 #include "vpn/ServerResolver.h"
 #include "vpn/VpnPlugin.h"
 
@@ -36,7 +38,10 @@ int main(int argc, char* argv[]) {
     const QString stateDir = LinuxPrivilegedHelper::defaultStateDir();
     VpnPlatform platform{
         std::make_shared<LinuxPrivilegedHelper>(stateDir, LinuxPrivilegedHelper::defaultEnginesDir()),
-        std::make_shared<LinuxNetworkInterfaces>(), std::make_shared<SystemServerResolver>(),
+        std::make_shared<LinuxNetworkInterfaces>(),
+        std::make_shared<SystemServerResolver>(),
+        std::make_shared<XdgDesktopSession>(),
+        std::make_shared<NetlinkPathMonitor>(),
         stateDir + QStringLiteral("/control")};
     auto* plugin = new VpnPlugin(link.hostSide(), platform);
     plugin->moveToThread(&hostThread);

@@ -1,6 +1,7 @@
 // The VPN host's connect and disconnect sequences through kestrow-vpnhost, against a scripted fake of
 // the privileged helper that answers in the control directory: every reply and status event, and their
 // order.
+#include "FakeHelper.h"
 #include "VpnHostProcess.h"
 
 #include <QDir>
@@ -8,8 +9,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <atomic>
-#include <thread>
 
 using namespace kestrow::testing;
 using json = nlohmann::ordered_json;
@@ -20,65 +19,6 @@ namespace {
 const json kSolvaneConfig = {
     {"inbounds", json::array({{{"type", "mixed"}, {"listen", "127.0.0.1"}, {"listen_port", 10808}}})},
     {"outbounds", json::array({{{"type", "vless"}, {"server", "127.0.0.1"}, {"server_port", 8443}}})},
-};
-
-// Plays the helper: takes up "connect" and "stop" requests and answers with the scripted words.
-class ScriptedHelper {
-public:
-    ScriptedHelper(QString controlDir, QStringList onConnect)
-        : control_(std::move(controlDir))
-        , onConnect_(std::move(onConnect))
-        , thread_([this] { run(); }) {}
-    ~ScriptedHelper() {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    void run() {
-        while (!stop_) {
-            if (QFile::remove(control_ + "/connect")) {
-                for (const QString& word : onConnect_)
-                    write(word);
-            }
-            if (QFile::remove(control_ + "/stop"))
-                write("idle\n");
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-    void write(const QString& word) {
-        QFile file(control_ + "/status.tmp");
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(word.toUtf8());
-        file.close();
-        QFile::remove(control_ + "/status");
-        QFile::rename(control_ + "/status.tmp", control_ + "/status");
-        std::this_thread::sleep_for(100ms);
-    }
-
-    QString control_;
-    QStringList onConnect_;
-    std::atomic<bool> stop_ = false;
-    std::thread thread_;
-};
-
-// A process pgrep recognises as the helper daemon, and the version file of an installed helper.
-class InstalledHelper {
-public:
-    explicit InstalledHelper(const QString& stateDir) {
-        QFile version(stateDir + "/version");
-        version.open(QIODevice::WriteOnly);
-        version.write("1\n");
-        daemon_.start("bash", {"-c", "exec -a kestrow-helperd sleep 600"});
-        daemon_.waitForStarted();
-    }
-    ~InstalledHelper() {
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-
-private:
-    QProcess daemon_;
 };
 
 QString readFile(const QString& path) {
@@ -252,6 +192,85 @@ private slots:
         QVERIFY(!host.next(7s));
         EXPECT_LINE(host, statusEvent("idle"));
         EXPECT_LINE(host, json{{"id", id}, {"result", nullptr}});
+    }
+
+    // Missing or mistyped arguments count as absent: the kill-switch flag stays, the excluded list and
+    // start-at-login clear.
+    void settersFollowTheirArgumentRules() {
+        QTemporaryDir home;
+        QTemporaryDir bin;
+        QFile settings(bin.filePath("nm-connection-editor"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("#!/bin/sh\ntouch \"" + home.filePath("settings-opened").toUtf8() + "\"\n");
+        settings.close();
+        settings.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment;
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("PATH", bin.path() + ":/usr/bin:/bin");
+        VpnHostProcess host(environment);
+        InstalledHelper installed(host.stateDir());
+        ScriptedHelper helper(host.controlDir(), {"starting", "up"});
+        const QString autostart = home.filePath("config/autostart/kestrow-vpn.desktop");
+
+        const auto call = [&](const std::string& method, const json& args) {
+            const int id = host.call(method, args);
+            EXPECT_LINE(host, json{{"id", id}, {"result", nullptr}});
+        };
+        const struct {
+            json args;
+            const char* file;
+        } killSwitch[] = {
+            {json::object(), "0"},         {{{"enabled", true}}, "1"},  {{{"enabled", 1}}, "1"},
+            {{{"enabled", "false"}}, "1"}, {json::array({false}), "1"}, {{{"enabled", false}}, "0"},
+        };
+        for (const auto& row : killSwitch) {
+            call("setKillSwitch", row.args);
+            QCOMPARE(readFile(host.controlDir() + "/killswitch"), QString(row.file));
+        }
+
+        call("setAutoConnect", {{"boot", true}});
+        QVERIFY(QFile::exists(autostart));
+        call("setAutoConnect", {{"networkChange", true}});
+        QVERIFY(!QFile::exists(autostart));
+        call("setAutoConnect", {{"boot", 1}});
+        QVERIFY(!QFile::exists(autostart));
+
+        // The engine file of a successful connect; empty when the connect did not succeed.
+        const auto connectAndReadEngine = [&]() -> QString {
+            const int id = host.call("connect", {{"config", kSolvaneConfig.dump()}});
+            const auto reply = host.next();
+            if (!reply || (*reply)["id"] != id || !reply->contains("result"))
+                return {};
+            return readFile(host.controlDir() + "/solvane.json");
+        };
+        call("setSplitTunneling", {{"apps", json::array({"firefox", "thunderbird"})}});
+        QVERIFY(connectAndReadEngine().contains("thunderbird"));
+        call("setSplitTunneling", {{"apps", json::array({"firefox", 1})}});
+        const QString engine = connectAndReadEngine();
+        QVERIFY(!engine.isEmpty());
+        QVERIFY(!engine.contains("firefox"));
+
+        call("openVpnSettings", nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath("settings-opened")), 10000);
+    }
+
+    void installedApplicationsComeFromDesktopEntries() {
+        QTemporaryDir data;
+        QDir().mkpath(data.filePath("applications"));
+        QFile entry(data.filePath("applications/firefox.desktop"));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Firefox\nExec=/usr/bin/firefox %u\n");
+        entry.close();
+        QProcessEnvironment environment;
+        environment.insert("XDG_DATA_DIRS", data.path());
+        environment.insert("XDG_DATA_HOME", data.filePath("nothing-here"));
+        VpnHostProcess host(environment);
+        const int id = host.call("getInstalledApps");
+        EXPECT_LINE(
+            host,
+            json{{"id", id},
+                 {"result",
+                  json::array({{{"icon", nullptr}, {"label", "Firefox"}, {"packageName", "firefox"}}})}});
     }
 
     void informationalMethods() {

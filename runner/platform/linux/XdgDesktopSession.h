@@ -1,0 +1,30 @@
+// The desktop on Linux through the XDG conventions: applications from .desktop entries, start at login
+// through an autostart entry, and the first network settings program that is installed.
+#pragma once
+
+#include "platform/DesktopSession.h"
+
+#include <QStringList>
+
+namespace kestrow::runner {
+
+class XdgDesktopSession : public DesktopSession {
+public:
+    // Folders searched for .desktop entries, in order: those of $XDG_DATA_DIRS, then $XDG_DATA_HOME's.
+    static QStringList applicationFolders();
+    // $XDG_CONFIG_HOME/autostart/kestrow-vpn.desktop
+    static QString autostartEntryPath();
+
+    QList<InstalledApp> installedApplications() const override;
+    void setLaunchAtLogin(bool enabled) override;
+    void openNetworkSettings() override;
+
+    // One folder, not recursive, in the order the system lists it.
+    static QList<InstalledApp> applicationsIn(const QString& folder);
+    // The entry's application, or nothing when it is not an application or names no program.
+    static std::optional<InstalledApp> readEntry(const QString& path);
+    // The program of an Exec line: its first word, quotes honoured.
+    static QString execProgram(const QString& exec);
+};
+
+} // namespace kestrow::runner

@@ -1,0 +1,44 @@
+// Stand-ins for the privileged helper in host tests: a scripted responder in the control directory, and
+// what makes the host believe a helper is installed and running.
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <atomic>
+#include <thread>
+
+namespace kestrow::testing {
+
+// Takes up "connect" and "stop" requests like the helper and answers with the scripted status words.
+class ScriptedHelper {
+public:
+    ScriptedHelper(QString controlDir, QStringList onConnect);
+    ~ScriptedHelper();
+    ScriptedHelper(const ScriptedHelper&) = delete;
+    ScriptedHelper& operator=(const ScriptedHelper&) = delete;
+
+    int connectRequests() const { return connects_; }
+    // Writes a status word as the helper would.
+    void writeStatus(const QString& word) const;
+
+private:
+    void run();
+
+    QString control_;
+    QStringList onConnect_;
+    std::atomic<int> connects_ = 0;
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
+
+// A process pgrep recognises as the helper daemon, and the version file of an installed helper.
+class InstalledHelper {
+public:
+    explicit InstalledHelper(const QString& stateDir);
+    ~InstalledHelper();
+
+private:
+    QProcess daemon_;
+};
+
+} // namespace kestrow::testing
