@@ -95,6 +95,59 @@ private slots:
         QVERIFY(!nextStatus(host, 3500ms));
         QCOMPARE(helper.connectRequests(), 2);
     }
+
+    // A reconnect that cannot succeed ends the wish to be connected, with the reason.
+    void reconnectsThatCannotWork_data() {
+        QTest::addColumn<bool>("helperGone");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("helper gone") << true << "disconnected"
+                                     << "network_changed";
+        QTest::newRow("helper fails") << false << "failed"
+                                      << "reconnect_failed";
+    }
+    void reconnectsThatCannotWork() {
+        QFETCH(bool, helperGone);
+        QFETCH(QString, status);
+        QFETCH(QString, detail);
+        NetworkNamespace ns;
+        ns.ip({"link", "add", "uplink0", "type", "veth", "peer", "name", "uplink1"});
+        ns.ip({"addr", "add", "198.51.100.2/24", "dev", "uplink0"});
+        ns.ip({"link", "set", "uplink0", "up"});
+        ns.ip({"link", "set", "uplink1", "up"});
+        ns.ip({"route", "add", "default", "via", "198.51.100.1"});
+
+        VpnHostProcess host({}, QStringList{NetworkNamespace::ipProgram()} + ns.execArguments({}));
+        auto installed = std::make_unique<InstalledHelper>(host.stateDir());
+        auto helper = std::make_unique<ScriptedHelper>(host.controlDir(), QStringList{"starting", "up"});
+        host.listen("com.harbex/vpn/events");
+        host.call("setAutoConnect", {{"networkChange", true}});
+        host.call("connect", {{"config", kConfig.dump()}});
+        QVERIFY(isStatus(nextStatus(host, 10s), "connecting"));
+        QVERIFY(isStatus(nextStatus(host, 10s), "connected"));
+
+        if (helperGone) {
+            installed.reset();
+        } else {
+            helper.reset();
+            helper = std::make_unique<ScriptedHelper>(host.controlDir(), QStringList{"starting", "failed"});
+        }
+        helper->writeStatus("down");
+        ns.ip({"link", "add", "wired0", "type", "veth", "peer", "name", "wired1"});
+        ns.ip({"link", "set", "wired0", "up"});
+        ns.ip({"link", "set", "wired1", "up"});
+        auto event = nextStatus(host, 10s);
+        if (!helperGone) {
+            QVERIFY(isStatus(event, "connecting"));
+            event = nextStatus(host, 10s);
+        }
+        QVERIFY(event && (*event)["event"]["status"] == status.toStdString());
+        QVERIFY((*event)["event"]["error"] == detail.toStdString());
+
+        // The wish is gone: the next change does nothing.
+        ns.ip({"link", "del", "wired0"});
+        QVERIFY(!nextStatus(host, 3500ms));
+    }
 };
 
 QTEST_GUILESS_MAIN(VpnHostNetworkTest)
