@@ -10,6 +10,7 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "core/tv/TvDetection.h"
+#include "features/vpn/platform/VpnMethodChannel.h"
 
 #include <QQmlEngine>
 #include <QQuickView>
@@ -34,6 +35,9 @@ void configureDependencies(channel::BinaryMessenger& messenger) {
     registry.registerLazySingleton<SecureStorage>([] { return std::make_shared<SecureStorage>(); });
     registry.registerLazySingleton<ApiClient>(
         [&registry] { return std::make_shared<ApiClient>(registry.get<SecureStorage>()); });
+    registry.registerLazySingleton<VpnPlatformInterface>([&registry] {
+        return std::make_shared<VpnMethodChannel>(*registry.get<channel::BinaryMessenger>());
+    });
 }
 
 QCoro::Task<> appMain(channel::BinaryMessenger& messenger, QQuickView& view) {
