@@ -1,6 +1,7 @@
 // Benchmarks of the channel between App and Runner: what the once-a-second statistics event costs to
 // encode and decode, bare and in its event framing, and how long a method call takes from the GUI thread
 // to the host thread and back with its reply.
+#include "BenchmarkMain.h"
 #include "channel/LocalMessengerLink.h"
 #include "channel/MethodChannel.h"
 #include "channel/MethodCodec.h"
@@ -94,13 +95,4 @@ BENCHMARK(methodCallRoundTrip)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    // Queued replies and the nested event loop need the application object on this thread.
-    QCoreApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KESTROW_BENCHMARK_MAIN()

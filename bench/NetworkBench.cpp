@@ -1,6 +1,7 @@
 // Benchmarks of the backend client: what signing costs per request with a 1 KB body, next to what the
 // whole request costs against a server on loopback, signing included.
 #include "Await.h"
+#include "BenchmarkMain.h"
 #include "TestHttpServer.h"
 #include "core/network/HttpClient.h"
 #include "core/network/PinningTransport.h"
@@ -56,12 +57,4 @@ BENCHMARK(loopbackRequest)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    QCoreApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KESTROW_BENCHMARK_MAIN()

@@ -2,31 +2,13 @@
 
 #include "AppDelegate.h"
 #include "WindowFrame.h"
-#include "platform/linux/LinuxNetworkInterfaces.h"
-#include "platform/linux/LinuxPrivilegedHelper.h"
-#include "platform/linux/NetlinkPathMonitor.h"
-#include "platform/linux/XdgDesktopSession.h"
+#include "platform/linux/LinuxVpnPlatform.h"
 #include "vpn/VpnPlugin.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace kestrow::runner {
-
-namespace {
-
-VpnPlatform linuxPlatform() {
-    const QString stateDir = LinuxPrivilegedHelper::defaultStateDir();
-    return VpnPlatform{
-        std::make_shared<LinuxPrivilegedHelper>(stateDir, LinuxPrivilegedHelper::defaultEnginesDir()),
-        std::make_shared<LinuxNetworkInterfaces>(),
-        std::make_shared<SystemServerResolver>(),
-        std::make_shared<XdgDesktopSession>(),
-        std::make_shared<NetlinkPathMonitor>(),
-        stateDir + QStringLiteral("/control")};
-}
-
-} // namespace
 
 MainWindow::MainWindow(channel::BinaryMessenger& hostMessenger, QThread* hostThread, AppDelegate* appDelegate)
     : hostMessenger_(hostMessenger)
@@ -46,7 +28,7 @@ void MainWindow::wake() {
     setGeometry(mainWindowFrame(target ? std::optional(target->availableGeometry()) : std::nullopt));
     setMinimumSize(kMinimumWindowSize);
 
-    auto* plugin = new VpnPlugin(hostMessenger_, linuxPlatform());
+    auto* plugin = new VpnPlugin(hostMessenger_, linuxVpnPlatform());
     plugin->moveToThread(hostThread_);
     QMetaObject::invokeMethod(plugin, &VpnPlugin::registerPlugin, Qt::BlockingQueuedConnection);
     vpnPlugin_ = plugin;

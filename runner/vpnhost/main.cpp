@@ -3,11 +3,7 @@
 #include "HostThread.h"
 #include "LineHarness.h"
 #include "channel/LocalMessengerLink.h"
-#include "platform/linux/LinuxNetworkInterfaces.h"
-#include "platform/linux/LinuxPrivilegedHelper.h"
-#include "platform/linux/NetlinkPathMonitor.h"
-#include "platform/linux/XdgDesktopSession.h"
-#include "vpn/ServerResolver.h"
+#include "platform/linux/LinuxVpnPlatform.h"
 #include "vpn/VpnPlugin.h"
 
 #include <QCoreApplication>
@@ -35,15 +31,7 @@ int main(int argc, char* argv[]) {
 
     channel::LocalMessengerLink link;
     HostThread hostThread;
-    const QString stateDir = LinuxPrivilegedHelper::defaultStateDir();
-    VpnPlatform platform{
-        std::make_shared<LinuxPrivilegedHelper>(stateDir, LinuxPrivilegedHelper::defaultEnginesDir()),
-        std::make_shared<LinuxNetworkInterfaces>(),
-        std::make_shared<SystemServerResolver>(),
-        std::make_shared<XdgDesktopSession>(),
-        std::make_shared<NetlinkPathMonitor>(),
-        stateDir + QStringLiteral("/control")};
-    auto* plugin = new VpnPlugin(link.hostSide(), platform);
+    auto* plugin = new VpnPlugin(link.hostSide(), linuxVpnPlatform());
     plugin->moveToThread(&hostThread);
     QMetaObject::invokeMethod(plugin, &VpnPlugin::registerPlugin, Qt::BlockingQueuedConnection);
 
