@@ -10,6 +10,9 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "core/tv/TvDetection.h"
+#include "features/vpn/application/ServerListCubit.h"
+#include "features/vpn/infrastructure/VpnRemoteDataSource.h"
+#include "features/vpn/infrastructure/VpnRepositoryImpl.h"
 #include "features/vpn/platform/VpnMethodChannel.h"
 
 #include <QQmlEngine>
@@ -38,6 +41,14 @@ void configureDependencies(channel::BinaryMessenger& messenger) {
     registry.registerLazySingleton<VpnPlatformInterface>([&registry] {
         return std::make_shared<VpnMethodChannel>(*registry.get<channel::BinaryMessenger>());
     });
+    registry.registerLazySingleton<VpnRemoteDataSource>(
+        [&registry] { return std::make_shared<VpnRemoteDataSource>(registry.get<ApiClient>()); });
+    registry.registerLazySingleton<VpnRepository>([&registry] {
+        return std::make_shared<VpnRepositoryImpl>(registry.get<VpnRemoteDataSource>(),
+                                                   PreferenceStore::instance());
+    });
+    registry.registerFactory<ServerListCubit>(
+        [&registry] { return std::make_shared<ServerListCubit>(registry.get<VpnRepository>()); });
 }
 
 QCoro::Task<> appMain(channel::BinaryMessenger& messenger, QQuickView& view) {

@@ -34,15 +34,17 @@ private slots:
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
         ns_ = std::make_unique<NetworkNamespace>();
+        stageEngines();
     }
 
     void cleanup() {
         ns_.reset();
         dir_.reset();
+        QDir(stage_).removeRecursively();
     }
 
     void installsAndStartsTheHelperOnce() {
-        const QString binaries = QCoreApplication::applicationDirPath();
+        const QString binaries = engines();
         const auto installed = install({binaries, QString::number(kUser), "1"});
         QVERIFY2(installed.exitCode == 0, installed.errorOutput.constData());
 
@@ -76,7 +78,7 @@ private slots:
     }
 
     void refusesUnsafeArguments_data() {
-        const QString binaries = QCoreApplication::applicationDirPath();
+        const QString binaries = engines();
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("message");
         QTest::newRow("relative engines folder")
@@ -86,7 +88,7 @@ private slots:
         QTest::newRow("engines folder others can write")
             << QStringList{QDir::tempPath(), "65534", "1"} << QByteArray("writable by root only");
         QTest::newRow("engines folder without the daemon")
-            << QStringList{QDir::cleanPath(binaries + "/.."), "65534", "1"} << QByteArray("does not exist");
+            << QStringList{stageFolder(), "65534", "1"} << QByteArray("does not exist");
         QTest::newRow("user id not a number")
             << QStringList{binaries, "nobody", "1"} << QByteArray("must be a decimal number");
         QTest::newRow("unknown contract version")
@@ -106,6 +108,25 @@ private slots:
 
 private:
     QString state() const { return dir_->filePath("state"); }
+
+    // The installer runs the daemon only from a folder that root alone can change, all the way up; the
+    // build folder may live anywhere (under /tmp, say), so the binaries are staged under /run.
+    static QString stageFolder() { return QStringLiteral("/run/kestrow-test-%1").arg(getpid()); }
+    static QString engines() { return stageFolder() + "/engines"; }
+    void stageEngines() {
+        stage_ = stageFolder();
+        QVERIFY(QDir().mkpath(engines()));
+        for (const QString& folder : {stage_, engines()})
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                      QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                      QFileDevice::ExeOther));
+        for (const char* binary : {"kestrow-helperd", "kestrow-install-helper"}) {
+            const QString target = engines() + "/" + binary;
+            QFile::remove(target);
+            QVERIFY(QFile::copy(binaryPath(binary), target));
+        }
+    }
 
     NetworkNamespace::Result install(const QStringList& arguments) const {
         return ns_->run(QStringList{"env", "KESTROW_STATE_DIR=" + state(),
@@ -131,6 +152,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<NetworkNamespace> ns_;
+    QString stage_;
 };
 
 QTEST_GUILESS_MAIN(HelperInstallTest)

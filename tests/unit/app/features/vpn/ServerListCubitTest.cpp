@@ -1,0 +1,345 @@
+// The location screen's controller over a stand-in repository and stand-in probes that finish when the
+// test says: what load fetches and emits, probe results merged one by one in the order they finish, a
+// closed or destroyed controller, favourites, recents, search, and the fastest and filtered choices.
+#include "features/vpn/application/ServerListCubit.h"
+
+#include "Await.h"
+#include "core/utils/SharedResult.h"
+#include "features/vpn/domain/VpnRepository.h"
+
+#include <QTest>
+#include <map>
+
+using namespace kestrow;
+using namespace kestrow::testing;
+
+namespace {
+
+using Pings = QMap<QString, std::optional<qint64>>;
+
+VpnNode node(const QString& id, std::optional<QString> host = std::nullopt, const QString& name = {},
+             const QString& countryName = "Germany", std::optional<QString> city = std::nullopt) {
+    return VpnNode({.id = id,
+                    .name = name.isEmpty() ? "Node " + id : name,
+                    .country = "DE",
+                    .countryName = countryName,
+                    .city = std::move(city),
+                    .hostname = std::move(host),
+                    .port = 9443});
+}
+
+QStringList idsOf(const QList<VpnNode>& nodes) {
+    QStringList ids;
+    for (const VpnNode& node : nodes)
+        ids << node.id();
+    return ids;
+}
+
+template <typename T>
+Either<Failure, T> answer(const std::optional<T>& value) {
+    if (value)
+        return right(*value);
+    return left(Failure(ServerFailure("Unavailable")));
+}
+
+// Every call waits at the gate when there is one, so a test can see what is in flight at once.
+class FakeRepository : public VpnRepository {
+public:
+    std::optional<QList<VpnNode>> nodes = QList<VpnNode>();
+    std::optional<QList<VpnNode>> dedicated = QList<VpnNode>();
+    std::optional<QList<VpnNode>> recents = QList<VpnNode>();
+    std::optional<QStringList> favorites = QStringList();
+    std::optional<VpnNode> recommended;
+    bool storageFails = false;
+    std::shared_ptr<SharedResult<bool>> gate;
+    int started = 0;
+    QStringList toggled;
+    QStringList saved;
+
+    QCoro::Task<Either<Failure, QList<VpnNode>>> getNodes() override {
+        co_await wait();
+        co_return answer(nodes);
+    }
+    QCoro::Task<Either<Failure, VpnNode>> getRecommendedNode() override {
+        co_await wait();
+        co_return answer(recommended);
+    }
+    QCoro::Task<Either<Failure, QList<VpnNode>>> getDedicatedNodes() override {
+        co_await wait();
+        co_return answer(dedicated);
+    }
+    QCoro::Task<Either<Failure, QList<VpnNode>>> getRecentNodes() override {
+        co_await wait();
+        co_return answer(recents);
+    }
+    QCoro::Task<Either<Failure, QStringList>> getFavoriteNodeIds() override {
+        co_await wait();
+        co_return answer(favorites);
+    }
+    QCoro::Task<Either<Failure, std::monostate>> toggleFavorite(QString nodeId) override {
+        co_await wait();
+        toggled << nodeId;
+        co_return stored();
+    }
+    QCoro::Task<Either<Failure, std::monostate>> saveRecent(VpnNode node) override {
+        co_await wait();
+        saved << node.id();
+        co_return stored();
+    }
+
+private:
+    QCoro::Task<> wait() {
+        ++started;
+        if (const auto held = gate)
+            co_await *held;
+    }
+    Either<Failure, std::monostate> stored() const {
+        if (storageFails)
+            return left(Failure(CacheFailure()));
+        return right(std::monostate());
+    }
+};
+
+// Probes that finish when the test sets their host's result.
+class FakeProbes {
+public:
+    ServerListCubit::Probe probe() {
+        return [this](QString host, qint64 port) -> QCoro::Task<std::optional<qint64>> {
+            started << host + ":" + QString::number(port);
+            auto result = results_.try_emplace(host, std::make_shared<SharedResult<std::optional<qint64>>>())
+                              .first->second;
+            co_return co_await *result;
+        };
+    }
+    void finish(const QString& host, std::optional<qint64> milliseconds) {
+        results_.at(host)->set(milliseconds);
+    }
+
+    QStringList started;
+
+private:
+    std::map<QString, std::shared_ptr<SharedResult<std::optional<qint64>>>> results_;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Pings)
+Q_DECLARE_METATYPE(std::optional<VpnNode>)
+
+class ServerListCubitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        repository_ = std::make_shared<FakeRepository>();
+        probes_ = std::make_unique<FakeProbes>();
+        cubit_ = std::make_unique<ServerListCubit>(repository_, probes_->probe());
+        states_.clear();
+        connect(cubit_.get(), &ServerListCubit::stateChanged, this,
+                [this](const ServerListState& state) { states_ << state; });
+    }
+
+    void loadFetchesEverythingAtOnceAndEmitsOneLoadedState() {
+        const VpnNode recommended = node("rec");
+        repository_->dedicated = QList<VpnNode>{node("dip")};
+        repository_->nodes = QList<VpnNode>{node("a"), node("dip")};
+        repository_->recents = QList<VpnNode>{node("r")};
+        repository_->favorites = QStringList{"a", "a", "x"};
+        repository_->recommended = recommended;
+        repository_->gate = std::make_shared<SharedResult<bool>>();
+
+        auto loading = cubit_->load();
+        QCOMPARE(repository_->started, 5);
+        QCOMPARE(states_.size(), 1);
+        QCOMPARE(states_[0].status, ServerListStatus::Loading);
+
+        repository_->gate->set(true);
+        await(std::move(loading));
+        QCOMPARE(states_.size(), 2);
+        const ServerListState& loaded = states_[1];
+        QCOMPARE(loaded.status, ServerListStatus::Loaded);
+        QCOMPARE(idsOf(loaded.nodes), QStringList({"dip", "a", "dip"}));
+        QCOMPARE(idsOf(loaded.recents), QStringList({"r"}));
+        QCOMPARE(loaded.favorites, QSet<QString>({"a", "x"}));
+        QCOMPARE(loaded.recommended, recommended);
+        QCOMPARE(loaded.query, QString());
+        QCOMPARE(loaded.pings, Pings());
+    }
+
+    void failedPartsLoadAsEmpty() {
+        repository_->nodes.reset();
+        repository_->dedicated.reset();
+        repository_->recents.reset();
+        repository_->favorites.reset();
+        await(cubit_->load());
+        QCOMPARE(states_.size(), 2);
+        ServerListState expected;
+        expected.status = ServerListStatus::Loaded;
+        QCOMPARE(cubit_->state(), expected);
+    }
+
+    void probesMergeOneByOneInTheOrderTheyFinish() {
+        repository_->nodes =
+            QList<VpnNode>{node("a", "host-a"), node("cached"), node("empty", ""), node("b", "host-b")};
+        await(cubit_->load());
+        QCOMPARE(probes_->started, QStringList({"host-a:9443", "host-b:9443"}));
+        QCOMPARE(states_.size(), 2);
+
+        probes_->finish("host-b", std::nullopt);
+        QCOMPARE(states_.size(), 3);
+        QCOMPARE(states_.last().pings, Pings({{"b", std::nullopt}}));
+        probes_->finish("host-a", 35);
+        QCOMPARE(states_.size(), 4);
+        QCOMPARE(states_.last().pings, Pings({{"b", std::nullopt}, {"a", 35}}));
+        QCOMPARE(cubit_->fastest()->id(), QString("a"));
+    }
+
+    void measuringWaitsForEveryProbe() {
+        repository_->nodes = QList<VpnNode>{node("a", "host-a"), node("b", "host-b")};
+        await(cubit_->load());
+        auto measuring = cubit_->measurePings();
+        probes_->finish("host-a", 5);
+        QVERIFY(!measuring.isReady());
+        probes_->finish("host-b", std::nullopt);
+        await(std::move(measuring));
+        QCOMPARE(cubit_->state().pings, Pings({{"a", 5}, {"b", std::nullopt}}));
+    }
+
+    void closedControllerDropsLateResults() {
+        repository_->nodes = QList<VpnNode>{node("a", "host-a")};
+        await(cubit_->load());
+        const ServerListState before = cubit_->state();
+        cubit_->close();
+        probes_->finish("host-a", 12);
+        cubit_->search("ger");
+        QCOMPARE(cubit_->state(), before);
+        QCOMPARE(states_.size(), 2);
+    }
+
+    void destroyedControllerLetsProbesAndCallsFinishUnseen() {
+        repository_->nodes = QList<VpnNode>{node("a", "host-a")};
+        await(cubit_->load());
+        repository_->gate = std::make_shared<SharedResult<bool>>();
+        auto saving = cubit_->saveRecent(node("a"));
+        cubit_.reset();
+        probes_->finish("host-a", 12);
+        repository_->gate->set(true);
+        await(std::move(saving));
+        QCOMPARE(repository_->saved, QStringList({"a"}));
+        QCOMPARE(states_.size(), 2);
+    }
+
+    void favouriteShowsAtOnceAndStaysWhenStorageFails() {
+        await(cubit_->load());
+        repository_->storageFails = true;
+        repository_->gate = std::make_shared<SharedResult<bool>>();
+        auto toggling = cubit_->toggleFavorite("a");
+        QVERIFY(cubit_->state().isFavorite("a"));
+        repository_->gate->set(true);
+        await(std::move(toggling));
+        QVERIFY(cubit_->state().isFavorite("a"));
+        await(cubit_->toggleFavorite("a"));
+        QVERIFY(!cubit_->state().isFavorite("a"));
+        QCOMPARE(repository_->toggled, QStringList({"a", "a"}));
+    }
+
+    void recentIsStoredThenListedFirstOnce() {
+        QList<VpnNode> recents;
+        for (int i = 0; i < 10; ++i)
+            recents << node("r" + QString::number(i));
+        repository_->recents = recents;
+        await(cubit_->load());
+        repository_->gate = std::make_shared<SharedResult<bool>>();
+        auto saving = cubit_->saveRecent(node("r5"));
+        QCOMPARE(idsOf(cubit_->state().recents), idsOf(recents));
+        repository_->gate->set(true);
+        await(std::move(saving));
+        QCOMPARE(idsOf(cubit_->state().recents),
+                 QStringList({"r5", "r0", "r1", "r2", "r3", "r4", "r6", "r7", "r8", "r9"}));
+        await(cubit_->saveRecent(node("new")));
+        QCOMPARE(idsOf(cubit_->state().recents),
+                 QStringList({"new", "r5", "r0", "r1", "r2", "r3", "r4", "r6", "r7", "r8"}));
+        QCOMPARE(repository_->saved, QStringList({"r5", "new"}));
+    }
+
+    void anEqualStateIsNotEmitted() {
+        cubit_->search("ger");
+        cubit_->search("ger");
+        QCOMPARE(states_.size(), 1);
+        QCOMPARE(states_[0].query, QString("ger"));
+    }
+
+    void fastest_data() {
+        QTest::addColumn<QList<VpnNode>>("nodes");
+        QTest::addColumn<Pings>("pings");
+        QTest::addColumn<std::optional<VpnNode>>("recommended");
+        QTest::addColumn<QString>("expected");
+        const QList<VpnNode> three{node("dip"), node("a"), node("b")};
+        QTest::newRow("tie goes to the earlier node")
+            << three << Pings{{"b", 35}, {"a", 35}} << std::optional(node("rec")) << "a";
+        QTest::newRow("lowest wins") << three << Pings{{"dip", 40}, {"b", 8}} << std::optional<VpnNode>()
+                                     << "b";
+        QTest::newRow("failed probes skipped")
+            << three << Pings{{"dip", std::nullopt}, {"b", 60}} << std::optional<VpnNode>() << "b";
+        QTest::newRow("all failed: recommended even outside the list")
+            << three << Pings{{"dip", std::nullopt}, {"a", std::nullopt}} << std::optional(node("rec"))
+            << "rec";
+        QTest::newRow("a ping of 2^30 or more does not count")
+            << three << Pings{{"a", qint64(1) << 30}} << std::optional(node("rec")) << "rec";
+        QTest::newRow("just below 2^30 counts")
+            << three << Pings{{"a", (qint64(1) << 30) - 1}} << std::optional(node("rec")) << "a";
+        QTest::newRow("a ping of a node not listed is ignored")
+            << three << Pings{{"gone", 1}} << std::optional<VpnNode>() << "dip";
+        QTest::newRow("no pings, no recommendation: first node")
+            << three << Pings() << std::optional<VpnNode>() << "dip";
+        QTest::newRow("nothing at all") << QList<VpnNode>() << Pings() << std::optional<VpnNode>() << "";
+    }
+    void fastest() {
+        QFETCH(QList<VpnNode>, nodes);
+        QFETCH(Pings, pings);
+        QFETCH(std::optional<VpnNode>, recommended);
+        QFETCH(QString, expected);
+        const ServerListState state =
+            ServerListState().copyWith({.nodes = nodes, .recommended = recommended, .pings = pings});
+        const std::optional<VpnNode> fastest = state.fastest();
+        QCOMPARE(fastest ? fastest->id() : QString(), expected);
+    }
+
+    void filtered_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty query shows all")
+            << "" << QStringList({"de", "gerhard", "fr", "lyon", "ist", "kelvin"});
+        QTest::newRow("country name and name, any case") << "GeR" << QStringList({"de", "gerhard"});
+        QTest::newRow("city") << "lyo" << QStringList({"lyon"});
+        QTest::newRow("substring inside the name") << "ris" << QStringList({"fr"});
+        QTest::newRow("space is searched as typed")
+            << " " << QStringList({"gerhard", "fr", "lyon", "ist", "kelvin"});
+        QTest::newRow("a capital whose lower case is two characters") << "İSTAN" << QStringList({"ist"});
+        QTest::newRow("a sign that lower-cases to a plain letter") << "KEL" << QStringList({"kelvin"});
+        QTest::newRow("longer than any field") << "frankfurt am main" << QStringList();
+        QTest::newRow("no match") << "zz" << QStringList();
+    }
+    void filtered() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        const QList<VpnNode> nodes{
+            node("de", {}, "Frankfurt", "Germany"),
+            node("gerhard", {}, "Gerhard Hill", "Austria"),
+            node("fr", {}, "Paris 1", "France"),
+            node("lyon", {}, "Node L", "Belgium", "Lyon"),
+            node("ist", {}, "Node I", "Turkey", "İstanbul"),
+            node("kelvin", {}, QString::fromUtf8("\u212Aelvin Hall"), "Canada"),
+        };
+        const ServerListState state = ServerListState().copyWith({.nodes = nodes, .query = query});
+        QCOMPARE(idsOf(state.filtered()), expected);
+    }
+
+private:
+    std::shared_ptr<FakeRepository> repository_;
+    std::unique_ptr<FakeProbes> probes_;
+    std::unique_ptr<ServerListCubit> cubit_;
+    QList<ServerListState> states_;
+};
+
+QTEST_GUILESS_MAIN(ServerListCubitTest)
+#include "ServerListCubitTest.moc"
