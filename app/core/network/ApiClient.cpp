@@ -5,6 +5,7 @@
 #include "core/network/interceptors/AuthInterceptor.h"
 #include "core/network/interceptors/LoggingInterceptor.h"
 #include "core/network/interceptors/SigningInterceptor.h"
+#include "core/platform/PlatformWord.h"
 #include "core/storage/SecureStorage.h"
 
 #include <QLocale>
@@ -69,7 +70,7 @@ HttpClient::Options ApiClient::mainOptions() {
     options.headers.set("X-Client-Locale", locale.toUtf8());
     if (const auto country = deviceCountry(locale))
         options.headers.set("X-Client-Country", country->toUtf8());
-    options.headers.set("X-Client-Platform", "linux");
+    options.headers.set("X-Client-Platform", kPlatformWord);
     return options;
 }
 

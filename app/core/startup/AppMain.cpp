@@ -10,6 +10,7 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "core/tv/TvDetection.h"
+#include "features/vpn/application/ConnectionBloc.h"
 #include "features/vpn/application/ServerListCubit.h"
 #include "features/vpn/infrastructure/VpnRemoteDataSource.h"
 #include "features/vpn/infrastructure/VpnRepositoryImpl.h"
@@ -46,6 +47,10 @@ void configureDependencies(channel::BinaryMessenger& messenger) {
     registry.registerLazySingleton<VpnRepository>([&registry] {
         return std::make_shared<VpnRepositoryImpl>(registry.get<VpnRemoteDataSource>(),
                                                    PreferenceStore::instance());
+    });
+    registry.registerLazySingleton<ConnectionBloc>([&registry] {
+        return std::make_shared<ConnectionBloc>(
+            registry.get<ApiClient>(), registry.get<VpnPlatformInterface>(), PreferenceStore::instance());
     });
     registry.registerFactory<ServerListCubit>(
         [&registry] { return std::make_shared<ServerListCubit>(registry.get<VpnRepository>()); });

@@ -1,0 +1,533 @@
+// The connection controller's handlers: connect and switch, disconnect, the connect watchdog, the
+// heartbeat and the native status and statistics feeds.
+#include "ConnectionBloc.h"
+
+#include "core/diagnostics/ErrorHooks.h"
+#include "core/features/FeatureFlags.h"
+#include "core/network/ApiClient.h"
+#include "core/platform/PlatformWord.h"
+#include "core/storage/PreferenceStore.h"
+#include "features/vpn/platform/VpnConfigBuilder.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUuid>
+#include <stdexcept>
+
+namespace kestrow {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+void log(const QString& line) {
+    qDebug().noquote() << QStringLiteral("[ConnectionBloc] ") + line;
+}
+
+QString orNull(const std::optional<QString>& value) {
+    return value ? *value : QStringLiteral("null");
+}
+
+std::unique_ptr<QObject> realTimer(std::chrono::milliseconds delay, bool periodic,
+                                   std::function<void()> onFire) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(!periodic);
+    timer->setInterval(delay);
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(onFire));
+    timer->start();
+    return timer;
+}
+
+// Holds the client until the request is over, whatever happens to the controller meanwhile.
+QCoro::Task<> sendUnawaited(std::shared_ptr<ApiClient> api, QByteArray method, QString path) {
+    try {
+        if (method == "DELETE")
+            co_await api->client().del(path);
+        else
+            co_await api->client().post(path);
+    } catch (...) {
+    }
+}
+
+QString jsonAsText(const json& value) {
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(value.dump());
+}
+
+QString requiredText(const json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        throw std::runtime_error(std::string("connect response without text field ") + key);
+    return QString::fromStdString(found->get<std::string>());
+}
+
+const char* kindName(HttpError::Kind kind) {
+    switch (kind) {
+    case HttpError::Kind::ConnectTimeout:
+        return "connectionTimeout";
+    case HttpError::Kind::ReceiveTimeout:
+        return "receiveTimeout";
+    case HttpError::Kind::BadCertificate:
+        return "badCertificate";
+    case HttpError::Kind::BadResponse:
+        return "badResponse";
+    case HttpError::Kind::Cancel:
+        return "cancel";
+    case HttpError::Kind::ConnectionError:
+        return "connectionError";
+    case HttpError::Kind::Unknown:
+        return "unknown";
+    }
+    return "unknown";
+}
+
+} // namespace
+
+ConnectionBloc::ConnectionBloc(std::shared_ptr<ApiClient> api, std::shared_ptr<VpnPlatformInterface> platform,
+                               PreferenceStore& preferences, QObject* parent)
+    : ConnectionBloc(std::move(api), std::move(platform), preferences, &realTimer, parent) {}
+
+ConnectionBloc::ConnectionBloc(std::shared_ptr<ApiClient> api, std::shared_ptr<VpnPlatformInterface> platform,
+                               PreferenceStore& preferences, TimerFactory timers, QObject* parent)
+    : QObject(parent)
+    , api_(std::move(api))
+    , platform_(std::move(platform))
+    , preferences_(preferences)
+    , timers_(std::move(timers)) {
+    statusSubscription_ = QObject::connect(platform_.get(), &VpnPlatformInterface::statusEvent, this,
+                                           &ConnectionBloc::nativeStatusUpdated);
+    statsSubscription_ = QObject::connect(platform_.get(), &VpnPlatformInterface::statsEvent, this,
+                                          &ConnectionBloc::nativeStatsUpdated);
+}
+
+ConnectionBloc::~ConnectionBloc() {
+    close();
+}
+
+void ConnectionBloc::close() {
+    watchdogTimer_.reset();
+    heartbeatTimer_.reset();
+    QObject::disconnect(statusSubscription_);
+    QObject::disconnect(statsSubscription_);
+    closed_ = true;
+}
+
+void ConnectionBloc::emitState(ConnectionState next) {
+    if (closed_ || next == state_)
+        return;
+    state_ = std::move(next);
+    emit stateChanged(state_);
+}
+
+void ConnectionBloc::connectRequested(std::optional<QString> preferredNodeId,
+                                      std::optional<QString> preferredProtocol, bool autoChoose) {
+    launch(onConnect(std::move(preferredNodeId), std::move(preferredProtocol), autoChoose));
+}
+
+void ConnectionBloc::disconnectRequested() {
+    launch(onDisconnect());
+}
+
+void ConnectionBloc::connectWatchdogFired() {
+    launch(onWatchdog());
+}
+
+std::optional<QString> ConnectionBloc::resolveConnectionId() const {
+    if (state_.is(ConnectionState::Kind::Connected))
+        return state_.connection()->id;
+    if (pendingConnection_)
+        return pendingConnection_->id;
+    return std::nullopt;
+}
+
+std::optional<ActiveConnection> ConnectionBloc::connectionFromCurrentState() const {
+    if (state_.is(ConnectionState::Kind::Connected))
+        return state_.connection();
+    return pendingConnection_;
+}
+
+void ConnectionBloc::armWatchdog() {
+    cancelWatchdog();
+    QPointer<ConnectionBloc> self(this);
+    watchdogTimer_ = timers_(kWatchdogDelay, false, [self] {
+        if (self)
+            self->connectWatchdogFired();
+    });
+}
+
+void ConnectionBloc::cancelWatchdog() {
+    watchdogTimer_.reset();
+}
+
+void ConnectionBloc::startHeartbeat(const QString& connectionId) {
+    stopHeartbeat();
+    const std::shared_ptr<ApiClient> api = api_;
+    const QString path = QStringLiteral("/connections/%1/heartbeat").arg(connectionId);
+    heartbeatTimer_ =
+        timers_(kHeartbeatInterval, true, [api, path] { launch(sendUnawaited(api, "POST", path)); });
+}
+
+void ConnectionBloc::stopHeartbeat() {
+    heartbeatTimer_.reset();
+}
+
+void ConnectionBloc::forgetConnection(const QString& connectionId) {
+    launch(sendUnawaited(api_, "DELETE", QStringLiteral("/connections/%1").arg(connectionId)));
+}
+
+std::optional<QString> ConnectionBloc::staleConnectionId(const HttpError& error) {
+    if (!error.response() || error.response()->status != 400)
+        return std::nullopt;
+    const json& body = error.response()->data;
+    QString message;
+    if (body.is_object()) {
+        const auto nested = body.find("error");
+        if (nested != body.end() && nested->is_object() && nested->contains("message"))
+            message = jsonAsText((*nested)["message"]);
+        else
+            message = body.contains("message") ? jsonAsText(body["message"]) : QStringLiteral("null");
+    } else {
+        message = jsonAsText(body);
+    }
+    if (!message.toLower().contains(QStringLiteral("already connected")))
+        return std::nullopt;
+    static const QRegularExpression pattern(QStringLiteral("connection ([0-9a-fA-F-]{8,})"));
+    const QRegularExpressionMatch match = pattern.match(message);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+QCoro::Task<> ConnectionBloc::onConnect(std::optional<QString> eventNodeId,
+                                        std::optional<QString> eventProtocol, bool autoChoose) {
+    QPointer<ConnectionBloc> self(this);
+    const std::shared_ptr<ApiClient> api = api_;
+    const std::shared_ptr<VpnPlatformInterface> platform = platform_;
+
+    if (autoChoose) {
+        preferredNodeId_.reset();
+        pinnedProtocol_.reset();
+        pinLoaded_ = true;
+    } else if (eventNodeId) {
+        preferredNodeId_ = eventNodeId;
+        pinnedProtocol_ = eventProtocol;
+        pinLoaded_ = true;
+    }
+
+    const std::optional<QString> oldId = resolveConnectionId();
+    const std::optional<ActiveConnection> previous =
+        state_.is(ConnectionState::Kind::Connected) ? state_.connection() : std::nullopt;
+    const bool isSwitch = oldId.has_value();
+
+    if (!isSwitch) {
+        emitState(ConnectionState::preparing());
+        bool granted = false;
+        bool unavailable = false;
+        try {
+            granted = co_await platform->prepare();
+        } catch (const VpnUnavailableException&) {
+            unavailable = true;
+        }
+        if (!self)
+            co_return;
+        if (unavailable) {
+            emitState(ConnectionState::failed(QStringLiteral("VPN is not available on this platform yet.")));
+            co_return;
+        }
+        if (!granted) {
+            emitState(ConnectionState::failed(QStringLiteral("VPN permission denied.")));
+            co_return;
+        }
+        pendingConnection_.reset();
+    }
+
+    emitState(ConnectionState::connecting());
+    armWatchdog();
+
+    std::exception_ptr failure;
+    try {
+        log(QStringLiteral("calling POST /connections/connect (switch=%1)").arg(isSwitch ? "true" : "false"));
+
+        if (!pinLoaded_ && !pinnedProtocol_)
+            pinnedProtocol_ = preferences_.getString(kPinnedProtocolKey);
+        QString protocol = QStringLiteral("auto");
+        if (eventProtocol)
+            protocol = *eventProtocol;
+        else if (pinnedProtocol_)
+            protocol = *pinnedProtocol_;
+        else if (auto stored = preferences_.getString(kPreferredProtocolKey))
+            protocol = *stored;
+        const bool multiHop = preferences_.getBool(kMultiHopKey).value_or(false);
+        if (!pinLoaded_) {
+            if (!preferredNodeId_)
+                preferredNodeId_ = preferences_.getString(kPinnedNodeIdKey);
+            pinLoaded_ = true;
+        }
+
+        // A failed write leaves the pin for this process only; the connect itself does not depend on it.
+        if (!preferredNodeId_) {
+            (void)preferences_.remove(kPinnedNodeIdKey);
+            (void)preferences_.remove(kPinnedProtocolKey);
+        } else {
+            (void)preferences_.setString(kPinnedNodeIdKey, *preferredNodeId_);
+            if (pinnedProtocol_)
+                (void)preferences_.setString(kPinnedProtocolKey, *pinnedProtocol_);
+            else
+                (void)preferences_.remove(kPinnedProtocolKey);
+        }
+        log(QStringLiteral("preferredNodeId=%1 (evPref=%2 auto=%3 pin=%1)")
+                .arg(orNull(preferredNodeId_), orNull(eventNodeId), autoChoose ? "true" : "false"));
+
+        QString deviceId = preferences_.getString(kDeviceIdKey).value_or(QString());
+        if (deviceId.isEmpty()) {
+            deviceId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            (void)preferences_.setString(kDeviceIdKey, deviceId);
+        }
+
+        json body = json::object();
+        body["deviceId"] = deviceId.toStdString();
+        body["deviceOs"] = kPlatformWord;
+        if (preferredNodeId_)
+            body["preferredNodeId"] = preferredNodeId_->toStdString();
+        body["supportedProtocols"] = json::array({"vless_reality", "nembra"});
+        if (protocol != QStringLiteral("auto"))
+            body["preferredProtocol"] = protocol.toStdString();
+        if (multiHop)
+            body["multiHop"] = true;
+
+        const QString connectPath = QStringLiteral("/connections/connect");
+        std::optional<HttpResponse> response;
+        std::optional<QString> staleId;
+        try {
+            response = co_await api->client().post(connectPath, body);
+        } catch (const HttpError& error) {
+            staleId = staleConnectionId(error);
+            if (!staleId)
+                throw;
+        }
+        if (!self)
+            co_return;
+        if (!response) {
+            log(QStringLiteral("clearing stale connection %1 and retrying").arg(*staleId));
+            try {
+                co_await api->client().del(QStringLiteral("/connections/%1").arg(*staleId));
+            } catch (...) {
+            }
+            if (!self)
+                co_return;
+            if (!isSwitch) {
+                try {
+                    co_await platform->disconnect();
+                } catch (...) {
+                }
+                if (!self)
+                    co_return;
+            }
+            response = co_await api->client().post(connectPath, body);
+            if (!self)
+                co_return;
+        }
+
+        const json& grant = response->data;
+        if (!grant.is_object())
+            throw std::runtime_error("connect response is not an object");
+        const QString connectionId = requiredText(grant, "connectionId");
+        const QString nodeId = requiredText(grant, "nodeId");
+        const QString nodeName = requiredText(grant, "nodeName");
+        const QString nodeCountry = requiredText(grant, "nodeCountry");
+        const QString grantedProtocol = requiredText(grant, "protocol");
+        const VpnNode node({.id = nodeId,
+                            .name = nodeName,
+                            .country = nodeCountry,
+                            .countryName = nodeCountry,
+                            .protocol = grantedProtocol});
+        pendingConnection_ = ActiveConnection{.id = connectionId,
+                                              .node = node,
+                                              .protocol = grantedProtocol,
+                                              .status = QStringLiteral("connecting"),
+                                              .startedAt = QDateTime::currentDateTime()};
+        log(QStringLiteral("/connections/connect OK: %1 node %2").arg(connectionId, nodeId));
+
+        QString config;
+        if (grantedProtocol == QStringLiteral("nembra")) {
+            const auto profile = grant.find("config");
+            if (profile == grant.end() || !profile->is_object() || !profile->contains("json"))
+                throw std::runtime_error("NEMBRA node returned no client profile");
+            const json copy = (*profile)["json"];
+            config = VpnConfigBuilder::buildNembraConfig(copy);
+        } else {
+            const json copy = grant;
+            config = VpnConfigBuilder::buildXrayConfig(copy, FeatureFlags::adBlocking());
+        }
+
+        try {
+            const bool killSwitch = preferences_.getBool(kKillSwitchKey).value_or(false);
+            co_await platform->setKillSwitch(killSwitch);
+            if (self) {
+                QStringList apps;
+                if (preferences_.getBool(kSplitTunnelingKey).value_or(false))
+                    apps = preferences_.getStringList(kSplitTunnelAppsKey).value_or(QStringList());
+                co_await platform->setSplitTunneling(apps);
+            }
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+
+        const QString serverName = nodeName.isEmpty() ? node.displayLocation() : nodeName;
+        if (isSwitch) {
+            co_await platform->switchServer(config, serverName);
+            if (!self)
+                co_return;
+            forgetConnection(*oldId);
+        } else {
+            co_await platform->connect(config, serverName);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && self)
+        handleConnectError(failure, previous);
+}
+
+void ConnectionBloc::handleConnectError(std::exception_ptr error,
+                                        const std::optional<ActiveConnection>& previous) {
+    pendingConnection_.reset();
+    // A failed switch leaves the old tunnel up, so the user stays where they were.
+    const auto restoreOr = [&](ConnectionState failed) {
+        if (previous)
+            emitState(ConnectionState::connected(*previous, zeroStats));
+        else
+            emitState(std::move(failed));
+    };
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError& httpError) {
+        const Failure mapped = ApiClient::mapError(error);
+        const auto& response = httpError.response();
+        log(QStringLiteral("HttpError: %1 %2 %3")
+                .arg(QString::fromLatin1(kindName(httpError.kind())),
+                     response ? QString::number(response->status) : QStringLiteral("null"),
+                     httpError.message().isNull() ? QStringLiteral("null") : httpError.message()));
+        log(QStringLiteral("response body: ") +
+            (response ? QString::fromUtf8(response->rawBody) : QStringLiteral("null")));
+        restoreOr(ConnectionState::failed(mapped.message()));
+    } catch (const VpnUnavailableException&) {
+        restoreOr(ConnectionState::failed(QStringLiteral("VPN is not available on this platform yet.")));
+    } catch (const std::exception& other) {
+        // C++ exceptions carry no stack trace; the error text is all there is to log.
+        log(QStringLiteral("unexpected error: %1\n").arg(QString::fromUtf8(other.what())));
+        restoreOr(ConnectionState::failed(QStringLiteral("Connection failed. Please try again.")));
+    } catch (const Failure& other) {
+        log(QStringLiteral("unexpected error: %1\n").arg(other.message()));
+        restoreOr(ConnectionState::failed(QStringLiteral("Connection failed. Please try again.")));
+    } catch (...) {
+        log(QStringLiteral("unexpected error: unknown\n"));
+        restoreOr(ConnectionState::failed(QStringLiteral("Connection failed. Please try again.")));
+    }
+}
+
+void ConnectionBloc::nativeStatusUpdated(VpnStatusEvent event) {
+    if (closed_)
+        return;
+    const std::optional<ActiveConnection> current =
+        pendingConnection_ ? pendingConnection_ : connectionFromCurrentState();
+    const bool busy =
+        state_.is(ConnectionState::Kind::Connecting) || state_.is(ConnectionState::Kind::Preparing);
+    const VpnTunnelStatus status = event.status;
+    const bool idleLike = status == VpnTunnelStatus::Idle || status == VpnTunnelStatus::Preparing;
+
+    if (status == VpnTunnelStatus::Connected || status == VpnTunnelStatus::Failed ||
+        (status == VpnTunnelStatus::Idle && !busy))
+        cancelWatchdog();
+
+    if (idleLike) {
+        // A connect in flight sees the host's idle state before its tunnel comes up.
+        if (busy)
+            return;
+        stopHeartbeat();
+        const std::optional<QString> id = resolveConnectionId();
+        pendingConnection_.reset();
+        if (id)
+            forgetConnection(*id);
+        emitState(ConnectionState::idle());
+    } else if (status == VpnTunnelStatus::Connecting) {
+        if (!state_.is(ConnectionState::Kind::Connected))
+            emitState(ConnectionState::connecting());
+    } else if (status == VpnTunnelStatus::Connected) {
+        if (current) {
+            emitState(
+                ConnectionState::connected(current->withStatus(QStringLiteral("connected")), zeroStats));
+            startHeartbeat(current->id);
+        }
+    } else if (status == VpnTunnelStatus::Disconnecting) {
+        emitState(ConnectionState::disconnecting());
+    } else if (status == VpnTunnelStatus::Failed) {
+        stopHeartbeat();
+        const std::optional<QString> id = resolveConnectionId();
+        pendingConnection_.reset();
+        if (id)
+            forgetConnection(*id);
+        emitState(ConnectionState::failed(event.error.value_or(QStringLiteral("Tunnel error."))));
+    }
+}
+
+void ConnectionBloc::nativeStatsUpdated(VpnTunnelStats stats) {
+    if (closed_ || !state_.is(ConnectionState::Kind::Connected))
+        return;
+    emitState(ConnectionState::connected(*state_.connection(), ConnectionStats{.upload = stats.upload,
+                                                                               .download = stats.download,
+                                                                               .latency = stats.latency,
+                                                                               .uptime = stats.uptime}));
+}
+
+QCoro::Task<> ConnectionBloc::onDisconnect() {
+    QPointer<ConnectionBloc> self(this);
+    const std::shared_ptr<VpnPlatformInterface> platform = platform_;
+    cancelWatchdog();
+    const std::optional<QString> id = resolveConnectionId();
+    if (!id) {
+        try {
+            co_await platform->disconnect();
+        } catch (...) {
+        }
+        if (self)
+            emitState(ConnectionState::idle());
+        co_return;
+    }
+    emitState(ConnectionState::disconnecting());
+    bool unavailable = false;
+    try {
+        co_await platform->disconnect();
+    } catch (const VpnUnavailableException&) {
+        unavailable = true;
+    }
+    if (!self)
+        co_return;
+    if (unavailable) {
+        pendingConnection_.reset();
+        emitState(ConnectionState::idle());
+    }
+    forgetConnection(*id);
+}
+
+QCoro::Task<> ConnectionBloc::onWatchdog() {
+    if (!state_.is(ConnectionState::Kind::Connecting) && !state_.is(ConnectionState::Kind::Preparing))
+        co_return;
+    QPointer<ConnectionBloc> self(this);
+    const std::shared_ptr<VpnPlatformInterface> platform = platform_;
+    log(QStringLiteral("connect watchdog fired — resetting stuck state"));
+    try {
+        co_await platform->disconnect();
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    pendingConnection_.reset();
+    emitState(ConnectionState::failed(QStringLiteral("Connection timed out. Tap to try again.")));
+}
+
+} // namespace kestrow
