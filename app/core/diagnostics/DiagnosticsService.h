@@ -12,6 +12,10 @@ public:
     // cannot be given yet in this build, so nothing leaves the machine.
     static void reportBackend(const QString& message, const QString& context,
                               const std::optional<QString>& stack);
+    // A handled problem worth the operators' attention ("connect-timeout", "connect-failed", …). Goes out
+    // under the same crash-report consent as reportBackend; that consent cannot be given yet in this
+    // build, so nothing is sent. Never fails, so callers need not guard it.
+    static void report(const QString& message, const QString& context, const QString& kind);
 };
 
 } // namespace kestrow

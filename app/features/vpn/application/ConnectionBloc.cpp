@@ -1,7 +1,8 @@
 // The connection controller's handlers: connect and switch, disconnect, the connect watchdog, the
-// heartbeat and the native status and statistics feeds.
+// heartbeat, the native status and statistics feeds and the start-up reconciliation.
 #include "ConnectionBloc.h"
 
+#include "core/diagnostics/DiagnosticsService.h"
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/features/FeatureFlags.h"
 #include "core/network/ApiClient.h"
@@ -55,6 +56,13 @@ QString jsonAsText(const json& value) {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
     return QString::fromStdString(value.dump());
+}
+
+QString textOr(const json& object, const char* key, const QString& fallback) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return fallback;
+    return QString::fromStdString(found->get<std::string>());
 }
 
 QString requiredText(const json& object, const char* key) {
@@ -135,6 +143,10 @@ void ConnectionBloc::connectWatchdogFired() {
     launch(onWatchdog());
 }
 
+void ConnectionBloc::activeConnectionChecked() {
+    launch(onActiveConnectionChecked());
+}
+
 std::optional<QString> ConnectionBloc::resolveConnectionId() const {
     if (state_.is(ConnectionState::Kind::Connected))
         return state_.connection()->id;
@@ -147,6 +159,11 @@ std::optional<ActiveConnection> ConnectionBloc::connectionFromCurrentState() con
     if (state_.is(ConnectionState::Kind::Connected))
         return state_.connection();
     return pendingConnection_;
+}
+
+bool ConnectionBloc::isConnectBusy() const {
+    return state_.is(ConnectionState::Kind::Connected) || state_.is(ConnectionState::Kind::Connecting) ||
+           state_.is(ConnectionState::Kind::Preparing) || pendingConnection_.has_value();
 }
 
 void ConnectionBloc::armWatchdog() {
@@ -414,7 +431,16 @@ void ConnectionBloc::handleConnectError(std::exception_ptr error,
                      httpError.message().isNull() ? QStringLiteral("null") : httpError.message()));
         log(QStringLiteral("response body: ") +
             (response ? QString::fromUtf8(response->rawBody) : QStringLiteral("null")));
-        restoreOr(ConnectionState::failed(mapped.message()));
+        if (previous) {
+            emitState(ConnectionState::connected(*previous, zeroStats));
+        } else {
+            emitState(ConnectionState::failed(mapped.message()));
+            QString context = QStringLiteral("vpn-connect");
+            if (response)
+                context += QStringLiteral(" http%1").arg(response->status);
+            DiagnosticsService::report(QStringLiteral("connect failed: ") + mapped.message(), context,
+                                       QStringLiteral("connect-failed"));
+        }
     } catch (const VpnUnavailableException&) {
         restoreOr(ConnectionState::failed(QStringLiteral("VPN is not available on this platform yet.")));
     } catch (const std::exception& other) {
@@ -528,6 +554,87 @@ QCoro::Task<> ConnectionBloc::onWatchdog() {
         co_return;
     pendingConnection_.reset();
     emitState(ConnectionState::failed(QStringLiteral("Connection timed out. Tap to try again.")));
+    DiagnosticsService::report(QStringLiteral("connect watchdog timeout (no native status)"),
+                               QStringLiteral("vpn-watchdog"), QStringLiteral("connect-timeout"));
+}
+
+QCoro::Task<> ConnectionBloc::onActiveConnectionChecked() {
+    if (isConnectBusy())
+        co_return;
+    QPointer<ConnectionBloc> self(this);
+    const std::shared_ptr<ApiClient> api = api_;
+    const std::shared_ptr<VpnPlatformInterface> platform = platform_;
+
+    bool running = false;
+    try {
+        running = co_await platform->isRunning();
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    json active;
+    try {
+        const HttpResponse response = co_await api->client().get(QStringLiteral("/connections/active"));
+        if (response.data.is_object())
+            active = response.data;
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    const QString backendStatus = active.is_object() ? textOr(active, "status", QString()) : QString();
+    const bool backendUp =
+        backendStatus == QStringLiteral("connected") || backendStatus == QStringLiteral("connecting");
+
+    // A connect started while this waited owns the connection now; adopting or ending anything would
+    // overwrite its record or stop its tunnel.
+    if (isConnectBusy())
+        co_return;
+
+    if (running && backendUp) {
+        // Without its id the record could never be heartbeaten or deleted, so it cannot be adopted.
+        const QString id = textOr(active, "id", QString());
+        if (id.isEmpty())
+            throw std::runtime_error("active connection without a text id");
+        const json nodeObject =
+            active.contains("node") && active["node"].is_object() ? active["node"] : json::object();
+        const QString protocol = textOr(active, "protocol", QStringLiteral("vless_reality"));
+        const VpnNode node({.id = textOr(active, "nodeId", QString()),
+                            .name = textOr(nodeObject, "name", QStringLiteral("VPN Server")),
+                            .country = textOr(nodeObject, "country", QStringLiteral("US")),
+                            .countryName = textOr(nodeObject, "countryName", QStringLiteral("United States")),
+                            .protocol = protocol});
+        std::optional<QDateTime> startedAt;
+        if (const QString text = textOr(active, "startedAt", QString()); !text.isEmpty()) {
+            const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+            if (parsed.isValid())
+                startedAt = parsed;
+        }
+        pendingConnection_ = ActiveConnection{.id = id,
+                                              .node = node,
+                                              .protocol = protocol,
+                                              .status = QStringLiteral("connected"),
+                                              .startedAt = startedAt};
+        // The heartbeat waits for the host's next "connected" status, which proves the tunnel carries
+        // traffic.
+        emitState(ConnectionState::connected(*pendingConnection_, zeroStats));
+        co_return;
+    }
+
+    if (!running && backendUp) {
+        if (const auto id = active.find("id"); id != active.end() && id->is_string())
+            forgetConnection(QString::fromStdString(id->get<std::string>()));
+    } else if (running && !backendUp) {
+        try {
+            co_await platform->disconnect();
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+    }
+    if (isConnectBusy())
+        co_return;
+    pendingConnection_.reset();
+    emitState(ConnectionState::idle());
 }
 
 } // namespace kestrow

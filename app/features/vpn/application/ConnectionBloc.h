@@ -60,6 +60,9 @@ public:
     void connectWatchdogFired();
     void nativeStatusUpdated(kestrow::VpnStatusEvent event);
     void nativeStatsUpdated(kestrow::VpnTunnelStats stats);
+    // At start-up: a tunnel left running from an earlier run and the backend's record of it are either
+    // adopted together or both ended, so neither outlives the other.
+    void activeConnectionChecked();
 
     // The id of a "… already connected … connection <id>" answer to a 400; none for anything else.
     static std::optional<QString> staleConnectionId(const HttpError& error);
@@ -72,10 +75,12 @@ private:
                             bool autoChoose);
     QCoro::Task<> onDisconnect();
     QCoro::Task<> onWatchdog();
+    QCoro::Task<> onActiveConnectionChecked();
 
     void emitState(ConnectionState next);
     std::optional<QString> resolveConnectionId() const;
     std::optional<ActiveConnection> connectionFromCurrentState() const;
+    bool isConnectBusy() const;
     void armWatchdog();
     void cancelWatchdog();
     void startHeartbeat(const QString& connectionId);
