@@ -36,6 +36,15 @@ std::optional<json> nextStatus(VpnHostProcess& host, std::chrono::milliseconds l
     }
 }
 
+// A network with a way out: an interface with an address and a default route through it.
+void addUplink(const NetworkNamespace& ns) {
+    ns.ip({"link", "add", "uplink0", "type", "veth", "peer", "name", "uplink1"});
+    ns.ip({"addr", "add", "198.51.100.2/24", "dev", "uplink0"});
+    ns.ip({"link", "set", "uplink0", "up"});
+    ns.ip({"link", "set", "uplink1", "up"});
+    ns.ip({"route", "add", "default", "via", "198.51.100.1"});
+}
+
 } // namespace
 
 class VpnHostNetworkTest : public QObject {
@@ -48,12 +57,8 @@ private slots:
 
     void networkChangesReconnectOnce() {
         NetworkNamespace ns;
-        // A network with a way out, and the tunnel's interface the helper would have made.
-        ns.ip({"link", "add", "uplink0", "type", "veth", "peer", "name", "uplink1"});
-        ns.ip({"addr", "add", "198.51.100.2/24", "dev", "uplink0"});
-        ns.ip({"link", "set", "uplink0", "up"});
-        ns.ip({"link", "set", "uplink1", "up"});
-        ns.ip({"route", "add", "default", "via", "198.51.100.1"});
+        // The tunnel's interface the helper would have made.
+        addUplink(ns);
         ns.ip({"tuntap", "add", "dev", "tun7", "mode", "tun"});
         ns.ip({"addr", "add", "172.19.34.1/30", "dev", "tun7"});
         ns.ip({"link", "set", "tun7", "up"});
@@ -111,11 +116,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QString, detail);
         NetworkNamespace ns;
-        ns.ip({"link", "add", "uplink0", "type", "veth", "peer", "name", "uplink1"});
-        ns.ip({"addr", "add", "198.51.100.2/24", "dev", "uplink0"});
-        ns.ip({"link", "set", "uplink0", "up"});
-        ns.ip({"link", "set", "uplink1", "up"});
-        ns.ip({"route", "add", "default", "via", "198.51.100.1"});
+        addUplink(ns);
 
         VpnHostProcess host({}, QStringList{NetworkNamespace::ipProgram()} + ns.execArguments({}));
         auto installed = std::make_unique<InstalledHelper>(host.stateDir());

@@ -4,6 +4,7 @@
 #include "core/network/ApiClient.h"
 
 #include "Await.h"
+#include "RequestFailure.h"
 #include "TestHttpServer.h"
 #include "core/config/AppConfig.h"
 #include "core/storage/SecureStorage.h"
@@ -73,15 +74,6 @@ QString freshToken(const QString& subject) {
 
 CannedResponse jsonAnswer(const json& body, int status = 200, int delayMs = 0) {
     return CannedResponse{status, QByteArray::fromStdString(body.dump()), "application/json", delayMs};
-}
-
-std::optional<Failure> failureOf(QCoro::Task<HttpResponse> request) {
-    try {
-        await(std::move(request));
-        return std::nullopt;
-    } catch (...) {
-        return ApiClient::mapError(std::current_exception());
-    }
 }
 
 // Leaves the access token alone, which the client's own storage interface cannot do.

@@ -4,6 +4,7 @@
 
 #include "Await.h"
 #include "BlackholeEndpoint.h"
+#include "RequestFailure.h"
 #include "TestHttpServer.h"
 #include "core/network/ApiClient.h"
 #include "core/network/PinningTransport.h"
@@ -25,16 +26,6 @@ HttpClient::Options optionsFor(const QUrl& base) {
     options.connectTimeout = 15s;
     options.receiveTimeout = 30s;
     return options;
-}
-
-// Runs a request and hands back the Failure it ended in, or nothing when it succeeded.
-std::optional<Failure> failureOf(QCoro::Task<HttpResponse> request) {
-    try {
-        await(std::move(request));
-        return std::nullopt;
-    } catch (...) {
-        return ApiClient::mapError(std::current_exception());
-    }
 }
 
 HttpError::Kind errorKindOf(QCoro::Task<HttpResponse> request) {
