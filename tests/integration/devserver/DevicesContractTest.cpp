@@ -2,6 +2,7 @@
 // itself on every visit, so a fingerprint seen again updates its record; the device of the caller's login
 // session is the current one; removing a device signs that device out.
 #include "DevServerProcess.h"
+#include "JsonCompare.h"
 #include "SignedHttp.h"
 
 #include <QTest>
@@ -11,10 +12,6 @@ using json = nlohmann::ordered_json;
 using kestrow::testing::DevServerProcess;
 using kestrow::testing::HttpResult;
 using kestrow::testing::SignedHttp;
-
-// Compares JSON by its text, so a failure shows both values.
-#define COMPARE_JSON(actual, expected)                                                                       \
-    QCOMPARE(QString::fromStdString(json(actual).dump()), QString::fromStdString(json(expected).dump()))
 
 namespace {
 

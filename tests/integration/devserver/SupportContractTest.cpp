@@ -2,6 +2,7 @@
 // Two servers make the time-driven parts deterministic without waiting: on one the support team takes an
 // hour, so a conversation stays queued and a ticket open; on the other it answers at once.
 #include "DevServerProcess.h"
+#include "JsonCompare.h"
 #include "SignedHttp.h"
 
 #include <QDateTime>
@@ -12,10 +13,6 @@ using json = nlohmann::ordered_json;
 using kestrow::testing::DevServerProcess;
 using kestrow::testing::HttpResult;
 using kestrow::testing::SignedHttp;
-
-// Compares JSON by its text, so a failure shows both values.
-#define COMPARE_JSON(actual, expected)                                                                       \
-    QCOMPARE(QString::fromStdString(json(actual).dump()), QString::fromStdString(json(expected).dump()))
 
 namespace {
 

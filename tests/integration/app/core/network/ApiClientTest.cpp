@@ -4,6 +4,7 @@
 #include "core/network/ApiClient.h"
 
 #include "Await.h"
+#include "LoopbackAppConfig.h"
 #include "RequestFailure.h"
 #include "TestHttpServer.h"
 #include "core/config/AppConfig.h"
@@ -24,7 +25,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const QString kSecret = QString("0123456789abcdef").repeated(8);
 const QString kPassword = QStringLiteral("Sup3r-secret-pw!");
 
 QStringList capturedLog;
@@ -50,7 +50,7 @@ QByteArray referenceSignature(const RecordedRequest& request) {
     EVP_Digest(request.body.constData(), size_t(request.body.size()), digest, &length, EVP_sha256(), nullptr);
     const QByteArray signedText = request.header("X-Request-Timestamp") + "\n" + request.method + "\n" +
                                   request.path + "\n" + hex(digest, length);
-    const QByteArray key = kSecret.toUtf8();
+    const QByteArray key = kTestSigningSecret.toUtf8();
     HMAC(EVP_sha256(), key.constData(), key.size(),
          reinterpret_cast<const unsigned char*>(signedText.constData()), size_t(signedText.size()), digest,
          &length);
@@ -268,11 +268,7 @@ private:
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     TestHttpServer server;
-    AppConfig config;
-    config.apiBaseUrl = server.baseUrl().toString() + "/api/v1";
-    config.signingSecret = kSecret;
-    config.isDebug = true;
-    AppConfig::initialize(config);
+    initializeAppConfigFor(server);
     ApiClientTest test(server);
     return QTest::qExec(&test, argc, argv);
 }

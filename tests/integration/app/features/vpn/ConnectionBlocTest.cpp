@@ -5,6 +5,7 @@
 #include "features/vpn/application/ConnectionBloc.h"
 
 #include "Await.h"
+#include "LoopbackAppConfig.h"
 #include "TestHttpServer.h"
 #include "core/config/AppConfig.h"
 #include "core/network/ApiClient.h"
@@ -27,8 +28,6 @@ using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-const QString kSecret = QString("0123456789abcdef").repeated(8);
 
 class FakePlatform : public VpnPlatformInterface {
 public:
@@ -731,11 +730,7 @@ private:
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     TestHttpServer server;
-    AppConfig config;
-    config.apiBaseUrl = server.baseUrl().toString() + "/api/v1";
-    config.signingSecret = kSecret;
-    config.isDebug = true;
-    AppConfig::initialize(config);
+    initializeAppConfigFor(server);
     ConnectionBlocTest test(server);
     return QTest::qExec(&test, argc, argv);
 }
