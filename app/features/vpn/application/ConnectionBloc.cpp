@@ -4,6 +4,7 @@
 
 #include "core/diagnostics/DiagnosticsService.h"
 #include "core/diagnostics/ErrorHooks.h"
+#include "core/features/AdBlockStats.h"
 #include "core/features/FeatureFlags.h"
 #include "core/network/ApiClient.h"
 #include "core/platform/PlatformWord.h"
@@ -502,7 +503,11 @@ void ConnectionBloc::nativeStatusUpdated(VpnStatusEvent event) {
 }
 
 void ConnectionBloc::nativeStatsUpdated(VpnTunnelStats stats) {
-    if (closed_ || !state_.is(ConnectionState::Kind::Connected))
+    if (closed_)
+        return;
+    if (FeatureFlags::adBlocking())
+        AdBlockStats::tick();
+    if (!state_.is(ConnectionState::Kind::Connected))
         return;
     emitState(ConnectionState::connected(*state_.connection(), ConnectionStats{.upload = stats.upload,
                                                                                .download = stats.download,

@@ -8,6 +8,8 @@
 #include "LoopbackAppConfig.h"
 #include "TestHttpServer.h"
 #include "core/config/AppConfig.h"
+#include "core/features/AdBlockStats.h"
+#include "core/features/FeatureFlags.h"
 #include "core/network/ApiClient.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
@@ -159,6 +161,7 @@ private slots:
         server_.route("POST", "/api/v1/connections/c-1/heartbeat", answer(json::object()));
         server_.route("POST", "/api/v1/connections/c-2/heartbeat", answer(json::object()));
         mark_ = server_.requests().size();
+        AdBlockStats::reset(preferences_.get());
     }
 
     void firstConnectSendsTheBareBodyAndReachesConnected() {
@@ -379,6 +382,36 @@ private slots:
         // No connection is left to report up.
         emit platform_->statusEvent({VpnTunnelStatus::Connected});
         QCOMPARE(bloc->state(), ConnectionState::failed("Connection timed out. Tap to try again."));
+    }
+
+    void disconnectDuringAConnectDisarmsTheWatchdog() {
+        auto bloc = makeBloc();
+        bloc->connectRequested(std::nullopt, std::nullopt, false);
+        QTRY_COMPARE(platform_->calls.size(), 4);
+        const auto watchdog = timers_.started->first();
+        QVERIFY(watchdog.handle);
+        bloc->disconnectRequested();
+        QTRY_COMPARE(platform_->calls.count("disconnect"), 1);
+        QVERIFY(!watchdog.handle);
+        emit platform_->statusEvent({VpnTunnelStatus::Idle});
+        QCOMPARE(bloc->state(), ConnectionState::idle());
+    }
+
+    void statisticsSamplesFeedTheBlockedAdsCounter_data() {
+        QTest::addColumn<bool>("adBlocking");
+        QTest::newRow("ad blocking on") << true;
+        QTest::newRow("ad blocking off") << false;
+    }
+    void statisticsSamplesFeedTheBlockedAdsCounter() {
+        QFETCH(bool, adBlocking);
+        FeatureFlags::apply(json{{"adBlocking", adBlocking}});
+        auto bloc = makeBloc();
+        reachConnected(*bloc);
+        for (int sample = 0; sample < AdBlockStats::kTicksPerSave; ++sample)
+            emit platform_->statsEvent({.upload = sample, .download = sample, .latency = 9, .uptime = 1s});
+        FeatureFlags::apply(json::object());
+        QCOMPARE(preferences_->getInt(AdBlockStats::kPreferenceKey).has_value(), adBlocking);
+        QCOMPARE(bloc->state().stats().upload, AdBlockStats::kTicksPerSave - 1);
     }
 
     void nativeEndWhileConnectedForgetsTheRecord_data() {
@@ -687,7 +720,10 @@ private slots:
 private:
     QString prefsPath() const { return dir_->filePath("preferences.json"); }
     // A new process reads the same file with a store of its own.
-    void restart() { preferences_ = std::make_unique<PreferenceStore>(prefsPath()); }
+    void restart() {
+        preferences_ = std::make_unique<PreferenceStore>(prefsPath());
+        AdBlockStats::reset(preferences_.get());
+    }
     std::unique_ptr<ConnectionBloc> makeBloc() {
         return std::make_unique<ConnectionBloc>(api_, platform_, *preferences_, timers_.factory());
     }
