@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -138,6 +139,22 @@ QList<qint64> NetworkNamespace::processes() const {
         if (const qint64 pid = line.trimmed().toLongLong(); pid > 0)
             pids << pid;
     return pids;
+}
+
+void NetworkNamespace::enterOnCurrentThread() const {
+    const QByteArray path = ("/run/netns/" + name_).toUtf8();
+    const int nsFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (nsFd < 0)
+        throw std::runtime_error("cannot open " + path.toStdString());
+    const int entered = setns(nsFd, CLONE_NEWNET);
+    ::close(nsFd);
+    if (entered != 0)
+        throw std::runtime_error("cannot enter network namespace " + name_.toStdString());
+    // Network and mount namespaces both belong to the thread: a private mount namespace keeps the new /sys
+    // from the rest of the process, and the slave propagation keeps it from the machine.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_SLAVE | MS_REC, nullptr) != 0 ||
+        umount2("/sys", MNT_DETACH) != 0 || mount(path.constData(), "/sys", "sysfs", 0, nullptr) != 0)
+        throw std::runtime_error("cannot mount a /sys for network namespace " + name_.toStdString());
 }
 
 int NetworkNamespace::sendUdp(const QString& address, quint16 port, int count) const {

@@ -51,6 +51,10 @@ public:
     std::optional<Interface> interfaceNamed(const QString& name) const;
     // Pids of every process whose network namespace this is.
     QList<qint64> processes() const;
+    // Moves the calling thread, and whatever it starts afterwards, into the namespace for good, with a
+    // /sys of its own that lists the namespace's interfaces, as "ip netns exec" does for a process. The
+    // rest of the process stays where it is. Throws when the kernel refuses.
+    void enterOnCurrentThread() const;
     // Sends `count` UDP datagrams from inside the namespace; returns how many the kernel accepted.
     int sendUdp(const QString& address, quint16 port, int count) const;
 
