@@ -8,6 +8,11 @@ set(KESTROW_SIGNING_SECRET_FILE "" CACHE FILEPATH
 set(KESTROW_CERT_SHA256_PINS "" CACHE STRING
     "Semicolon-separated lowercase hexadecimal SHA-256 fingerprints of DER server certificates; empty = no pinning")
 option(KESTROW_DEBUG "Debug switch of the client (logs request and response bodies)" OFF)
+set(KESTROW_BUILD_NUMBER "1" CACHE STRING
+    "Build number shown after the version (\"v0.1.0 (42)\"); release builds count it up")
+if(NOT KESTROW_BUILD_NUMBER MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "KESTROW_BUILD_NUMBER must be a whole number, got '${KESTROW_BUILD_NUMBER}'")
+endif()
 
 if(NOT KESTROW_API_BASE_URL MATCHES "^https://.+/api/v1$")
     message(FATAL_ERROR "KESTROW_API_BASE_URL must be an https URL ending in /api/v1, got '${KESTROW_API_BASE_URL}'")

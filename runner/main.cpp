@@ -18,6 +18,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrow-vpn"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrow VPN"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTROW_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrow-vpn"));
 
     runner::AppLibrary appLibrary;

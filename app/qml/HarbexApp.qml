@@ -1,29 +1,56 @@
-// The root view. It hosts the pages of the client; until navigation exists it shows the brand.
+// The root view: the router's stack of pages inside the desktop shell, mirrored for right-to-left
+// languages. The router decides what is shown; this view only follows its signals.
 import QtQuick
+import QtQuick.Controls
+import Kestrow.App
 
 Rectangle {
     id: root
     objectName: "harbexApp"
-    color: "#0b1020"
+    color: Theme.background
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 12
+    LayoutMirroring.enabled: Language.rightToLeft
+    LayoutMirroring.childrenInherit: true
 
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Kestrow VPN"
-            color: "#e8ecf5"
-            font.family: "Inter"
-            font.pixelSize: 34
-            font.weight: Font.DemiBold
-        }
-        Rectangle {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 48
-            height: 4
-            radius: 2
-            color: "#22d3ee"
+    AdaptiveShell {
+        anchors.fill: parent
+
+        StackView {
+            id: appStack
+            objectName: "appStack"
+            anchors.fill: parent
+
+            pushEnter: Transition {
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 160 }
+            }
+            pushExit: Transition {
+                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 160 }
+            }
+            popEnter: pushEnter
+            popExit: pushExit
+            replaceEnter: pushEnter
+            replaceExit: pushExit
         }
     }
+
+    // Above every page and the shell, so a message outlives the page that raised it.
+    MessageBarView {
+        z: 1
+    }
+
+    Connections {
+        target: Router
+
+        function onReplaced(entry) {
+            appStack.replace(null, entry.page, { route: entry });
+        }
+        function onPushed(entry) {
+            appStack.push(entry.page, { route: entry });
+        }
+        function onPopped() {
+            appStack.pop();
+        }
+    }
+
+    Component.onCompleted: Router.go("/")
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QUrl>
@@ -24,22 +25,43 @@ void writeFile(const QString& path, const QByteArray& content) {
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll().trimmed();
+}
+
 } // namespace
 
 DevServerProcess::DevServerProcess()
     : DevServerProcess(Options{}) {}
 
-DevServerProcess::DevServerProcess(Options options)
-    : signingKey_(randomHex(64))
-    , adminToken_(randomHex(16)) {
+DevServerProcess::DevServerProcess(Options options) {
     if (!folder_.isValid())
         throw std::runtime_error("no temporary folder");
-    writeFile(folder_.filePath("signing.key"), signingKey_);
-    writeFile(folder_.filePath("admin.token"), adminToken_);
-    QStringList arguments{"--listen",           "127.0.0.1:0",
-                          "--signing-key-file", folder_.filePath("signing.key"),
-                          "--admin-token-file", folder_.filePath("admin.token"),
-                          "--data-dir",         folder_.filePath("data")};
+    QString signingKeyFile = folder_.filePath("signing.key");
+    QString adminTokenFile = folder_.filePath("admin.token");
+    if (const std::optional<Credentials>& given = options.credentials) {
+        signingKeyFile = given->signingKeyFile;
+        adminTokenFile = given->adminTokenFile;
+        signingKey_ = readFile(signingKeyFile);
+        adminToken_ = readFile(adminTokenFile);
+        QDir().mkpath(folder_.filePath("data"));
+        for (const QString name : {"devserver-cert.pem", "devserver-key.pem"}) {
+            if (!QFile::copy(given->certificateDir + "/" + name, folder_.filePath("data/" + name)))
+                throw std::runtime_error("cannot copy " + name.toStdString() + " from " +
+                                         given->certificateDir.toStdString());
+        }
+    } else {
+        signingKey_ = randomHex(64);
+        adminToken_ = randomHex(16);
+        writeFile(signingKeyFile, signingKey_);
+        writeFile(adminTokenFile, adminToken_);
+    }
+    QStringList arguments{"--listen", options.listen};
+    arguments << "--signing-key-file" << signingKeyFile << "--admin-token-file" << adminTokenFile
+              << "--data-dir" << folder_.filePath("data");
     if (!options.https)
         arguments << "--http";
     if (options.tokenTtlSeconds > 0)
@@ -50,7 +72,11 @@ DevServerProcess::DevServerProcess(Options options)
     // the server.
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(folder_.filePath("output.log"));
-    process_.start(QCoreApplication::applicationDirPath() + "/kestrow-devserver", arguments);
+    const QString server = QCoreApplication::applicationDirPath() + "/kestrow-devserver";
+    if (options.launcher.isEmpty())
+        process_.start(server, arguments);
+    else
+        process_.start(options.launcher.first(), options.launcher.mid(1) << server << arguments);
     if (!process_.waitForStarted(10000))
         throw std::runtime_error("kestrow-devserver did not start: " + process_.errorString().toStdString());
 

@@ -1,5 +1,7 @@
 // The devserver as a child process for contract and integration tests: plain HTTP on a free loopback
 // port, with a fresh signing key, admin token and data folder of its own; stopped when the fixture goes.
+// End-to-end tests run it instead over HTTPS on the client's built-in address, inside a network
+// namespace, with the key and certificate the client was built with.
 #pragma once
 
 #include <QByteArray>
@@ -7,16 +9,31 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 namespace kestrow::testing {
 
 class DevServerProcess {
 public:
+    // A build's own key, admin token and certificate, for a client built with them.
+    struct Credentials {
+        QString signingKeyFile;
+        QString adminTokenFile;
+        // Holds devserver-cert.pem and devserver-key.pem; they are copied into the fresh data folder.
+        QString certificateDir;
+    };
+
     struct Options {
         bool https = false;
         // 0 keeps the server's default.
         int tokenTtlSeconds = 0;
         QStringList extraArguments;
+        // "HOST:PORT"; port 0 picks a free one.
+        QString listen = QStringLiteral("127.0.0.1:0");
+        // Runs the server through this, e.g. "ip netns exec NAME": the program and its first arguments.
+        QStringList launcher;
+        // Fresh random ones when not given.
+        std::optional<Credentials> credentials;
     };
 
     DevServerProcess();

@@ -16,6 +16,11 @@ public:
     // under the same crash-report consent as reportBackend; that consent cannot be given yet in this
     // build, so nothing is sent. Never fails, so callers need not guard it.
     static void report(const QString& message, const QString& context, const QString& kind);
+
+    // The crash-reporting service's automatic collection, switched by the crash-report consent; off
+    // until the consent says otherwise.
+    static void setCollectionEnabled(bool enabled);
+    static bool isCollectionEnabled();
 };
 
 } // namespace kestrow

@@ -34,7 +34,9 @@ qint64& loadedTotal() {
 
 } // namespace
 
-qint64 AdBlockStats::total() { return loadedTotal(); }
+qint64 AdBlockStats::total() {
+    return loadedTotal();
+}
 
 void AdBlockStats::tick() {
     qint64& total = loadedTotal();
@@ -58,6 +60,8 @@ QString AdBlockStats::format(qint64 count) {
     return grouped;
 }
 
-void AdBlockStats::reset(PreferenceStore* store) { counter() = Counter{.store = store}; }
+void AdBlockStats::reset(PreferenceStore* store) {
+    counter() = Counter{.store = store};
+}
 
 } // namespace kestrow

@@ -1,21 +1,33 @@
 #include "AppMain.h"
 
 #include "channel/BinaryMessenger.h"
+#include "core/auth/BiometricAuth.h"
+#include "core/automation/AutomationServer.h"
 #include "core/config/AppConfig.h"
+#include "core/consent/ConsentService.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/diagnostics/DiagnosticsService.h"
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/features/FeatureFlags.h"
+#include "core/i18n/LocaleCubit.h"
 #include "core/network/ApiClient.h"
+#include "core/router/AppRouter.h"
+#include "core/startup/AppRoutes.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
+#include "core/theme/AppTheme.h"
+#include "core/theme/ThemeCubit.h"
 #include "core/tv/TvDetection.h"
+#include "features/auth/application/AuthBloc.h"
+#include "features/auth/infrastructure/AuthRemoteDataSource.h"
+#include "features/auth/infrastructure/AuthRepositoryImpl.h"
 #include "features/vpn/application/ConnectionBloc.h"
 #include "features/vpn/application/ServerListCubit.h"
 #include "features/vpn/infrastructure/VpnRemoteDataSource.h"
 #include "features/vpn/infrastructure/VpnRepositoryImpl.h"
 #include "features/vpn/platform/VpnMethodChannel.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <QQuickView>
 
@@ -39,6 +51,19 @@ void configureDependencies(channel::BinaryMessenger& messenger) {
     registry.registerLazySingleton<SecureStorage>([] { return std::make_shared<SecureStorage>(); });
     registry.registerLazySingleton<ApiClient>(
         [&registry] { return std::make_shared<ApiClient>(registry.get<SecureStorage>()); });
+    registry.registerLazySingleton<AuthRemoteDataSource>(
+        [&registry] { return std::make_shared<AuthRemoteDataSource>(registry.get<ApiClient>()); });
+    registry.registerLazySingleton<AuthRepository>([&registry] {
+        return std::make_shared<AuthRepositoryImpl>(
+            registry.get<AuthRemoteDataSource>(), registry.get<SecureStorage>(), PreferenceStore::instance());
+    });
+    registry.registerFactory<AuthBloc>(
+        [&registry] { return std::make_shared<AuthBloc>(registry.get<AuthRepository>()); });
+    registry.registerLazySingleton<ConsentService>([&registry] {
+        return std::make_shared<ConsentService>(PreferenceStore::instance(), registry.get<ApiClient>());
+    });
+    registry.registerLazySingleton<DeviceLock>(
+        [] { return std::make_shared<BiometricAuth>(PreferenceStore::instance()); });
     registry.registerLazySingleton<VpnPlatformInterface>([&registry] {
         return std::make_shared<VpnMethodChannel>(*registry.get<channel::BinaryMessenger>());
     });
@@ -54,10 +79,26 @@ void configureDependencies(channel::BinaryMessenger& messenger) {
     });
     registry.registerFactory<ServerListCubit>(
         [&registry] { return std::make_shared<ServerListCubit>(registry.get<VpnRepository>()); });
+    registry.registerLazySingleton<ThemeCubit>(
+        [] { return std::make_shared<ThemeCubit>(PreferenceStore::instance()); });
+    registry.registerLazySingleton<LocaleCubit>([] {
+        return std::make_shared<LocaleCubit>(PreferenceStore::instance(), LocaleCubit::systemLanguages());
+    });
+    registry.registerLazySingleton<AppTheme>([&registry] {
+        return std::make_shared<AppTheme>(*registry.get<ThemeCubit>(), AppTheme::desktopIsDark(), isTV());
+    });
+    registry.registerSingleton<AppRouter>(
+        std::make_shared<AppRouter>(registry.get<SecureStorage>(), appRoutes(registry)));
 }
 
 QCoro::Task<> appMain(channel::BinaryMessenger& messenger, QQuickView& view) {
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Off unless the client was started with the flag; started first, so tests can follow the rest of the
+    // start-up. The router exists only once the dependencies are configured.
+    AutomationServer::startIfRequested(view, QCoreApplication::arguments(), [] {
+        return serviceRegistry().isRegistered<AppRouter>() ? serviceRegistry().get<AppRouter>()->location()
+                                                           : QString();
+    });
 
     // A desktop has no system-feature list to ask, so the television flag stays false.
     detectTV([] { return std::optional<QStringList>(); });
@@ -68,6 +109,13 @@ QCoro::Task<> appMain(channel::BinaryMessenger& messenger, QQuickView& view) {
     configureDependencies(messenger);
     AppConfig::initialize();
     co_await FeatureFlags::load(PreferenceStore::instance(), serviceRegistry().get<ApiClient>()->client());
+
+    ServiceRegistry& registry = serviceRegistry();
+    registry.get<ThemeCubit>()->load();
+    // Before the root view, so its first frame already shows the chosen language and direction.
+    registry.get<LocaleCubit>()->load();
+    // The crash reporter collects from the start only for a user who agreed earlier.
+    registry.get<ConsentService>()->applyCrashConsent();
 
     view.setTitle(QStringLiteral("Kestrow VPN"));
     view.setSource(kRootView);

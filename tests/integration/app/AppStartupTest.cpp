@@ -11,6 +11,8 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "core/tv/TvDetection.h"
+#include "features/auth/application/AuthBloc.h"
+#include "features/auth/domain/AuthRepository.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -55,6 +57,9 @@ private slots:
 
         QCOMPARE(serviceRegistry().get<SecureStorage>(), serviceRegistry().get<SecureStorage>());
         QCOMPARE(serviceRegistry().get<channel::BinaryMessenger>().get(), &link.appSide());
+        // Each screen gets a controller of its own over the one repository.
+        QVERIFY(serviceRegistry().get<AuthBloc>() != serviceRegistry().get<AuthBloc>());
+        QCOMPARE(serviceRegistry().get<AuthRepository>(), serviceRegistry().get<AuthRepository>());
         QVERIFY_THROWS_EXCEPTION(AppConfigError, AppConfig::initialize());
         QVERIFY_THROWS_EXCEPTION(RegistryError, configureDependencies(link.appSide()));
 

@@ -1,4 +1,5 @@
 #include "core/features/AdBlockStats.h"
+
 #include "core/storage/PreferenceStore.h"
 
 #include <QTemporaryDir>

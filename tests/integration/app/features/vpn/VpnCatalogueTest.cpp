@@ -3,6 +3,7 @@
 // backend gone, with the cached list offered and nothing probed.
 #include "Await.h"
 #include "DevServerProcess.h"
+#include "EitherValues.h"
 #include "SignedHttp.h"
 #include "core/config/AppConfig.h"
 #include "core/network/ApiClient.h"
@@ -25,18 +26,6 @@ namespace {
 constexpr int kCatalogueSize = 24;
 const QString kDedicatedId = QStringLiteral("dip-de-fra-1-vless");
 const QString kRecommendedId = QStringLiteral("de-fra-1-vless");
-
-template <typename T>
-T rightOf(const Either<Failure, T>& result) {
-    return result.fold([](const Failure& failure) -> T { throw failure; },
-                       [](const T& value) { return value; });
-}
-
-template <typename T>
-std::optional<Failure> leftOf(const Either<Failure, T>& result) {
-    return result.fold([](const Failure& failure) { return std::optional<Failure>(failure); },
-                       [](const T&) { return std::optional<Failure>(); });
-}
 
 } // namespace
 

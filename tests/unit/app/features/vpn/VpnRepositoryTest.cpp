@@ -2,6 +2,7 @@
 // fallbacks, the recommendation from the cache, favourites and recents with their limit, de-duplication
 // and storage failures.
 #include "Await.h"
+#include "EitherValues.h"
 #include "core/storage/PreferenceStore.h"
 #include "features/vpn/infrastructure/VpnRemoteDataSource.h"
 #include "features/vpn/infrastructure/VpnRepositoryImpl.h"
@@ -47,18 +48,6 @@ VpnNodeModel node(const QString& id, const QString& protocol = "vless_reality") 
                                  .port = 9443,
                                  .isDedicated = true,
                                  .ipAddress = "127.0.0.1"}));
-}
-
-template <typename T>
-T rightOf(const Either<Failure, T>& result) {
-    return result.fold([](const Failure& failure) -> T { throw failure; },
-                       [](const T& value) { return value; });
-}
-
-template <typename T>
-std::optional<Failure> leftOf(const Either<Failure, T>& result) {
-    return result.fold([](const Failure& failure) { return std::optional<Failure>(failure); },
-                       [](const T&) { return std::optional<Failure>(); });
 }
 
 QStringList idsOf(const QList<VpnNode>& nodes) {

@@ -1,0 +1,37 @@
+// The commands of the automation interface: each request line, a JSON object, gets exactly one answer,
+// {"ok": true, …} or {"ok": false, "error": "…"}. Nothing a client sends can make it throw.
+#pragma once
+
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+namespace kestrow {
+
+class AutomationCommands {
+public:
+    // The router's current location; "" where there is no router.
+    using LocationSource = std::function<QString()>;
+
+    AutomationCommands(QQuickWindow& window, LocationSource location);
+
+    nlohmann::ordered_json answer(const QByteArray& line);
+
+private:
+    using json = nlohmann::ordered_json;
+
+    json dispatch(const json& request);
+    json location();
+    json property(const json& request);
+    json click(const json& request);
+    json type(const json& request);
+    json screenshot(const json& request);
+    json visible(const json& request);
+
+    QPointer<QQuickWindow> window_;
+    LocationSource location_;
+};
+
+} // namespace kestrow

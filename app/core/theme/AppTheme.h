@@ -1,0 +1,87 @@
+// The theme QML draws with: the semantic colours, the brand colours and the sizes every screen shares,
+// resolved from the user's choice, the desktop's own light or dark look, and the television flag.
+#pragma once
+
+#include "core/theme/AppColors.h"
+#include "core/theme/ThemeCubit.h"
+
+#include <QColor>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace kestrow {
+
+class AppTheme : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Theme)
+    QML_SINGLETON
+    // Whether the dark colours are in use.
+    Q_PROPERTY(bool dark READ dark NOTIFY changed)
+    // The television look: the dark theme with larger white text.
+    Q_PROPERTY(bool tv READ tv CONSTANT)
+    Q_PROPERTY(QColor background READ background NOTIFY changed)
+    Q_PROPERTY(QColor card READ card NOTIFY changed)
+    Q_PROPERTY(QColor surface READ surface NOTIFY changed)
+    Q_PROPERTY(QColor muted READ muted NOTIFY changed)
+    Q_PROPERTY(QColor divider READ divider NOTIFY changed)
+    Q_PROPERTY(QColor textPrimary READ textPrimary NOTIFY changed)
+    Q_PROPERTY(QColor textSecondary READ textSecondary NOTIFY changed)
+    Q_PROPERTY(QColor textTertiary READ textTertiary NOTIFY changed)
+    // Buttons, links, selection and focus rings, in every theme.
+    Q_PROPERTY(QColor accent READ accent CONSTANT)
+    Q_PROPERTY(QColor primary READ primary NOTIFY changed)
+    Q_PROPERTY(QColor secondary READ secondary NOTIFY changed)
+    Q_PROPERTY(QColor error READ error NOTIFY changed)
+    // Confirmations (green message bars, passed checks).
+    Q_PROPERTY(QColor success READ success NOTIFY changed)
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    // Every text size is multiplied by this (1.4 on a television).
+    Q_PROPERTY(qreal textScale READ textScale CONSTANT)
+    // Main buttons are full width and this high.
+    Q_PROPERTY(int buttonHeight READ buttonHeight CONSTANT)
+
+public:
+    // systemDark: the desktop's own look when the mode is "system"; tv: the television theme.
+    AppTheme(ThemeCubit& cubit, bool systemDark, bool tv, QObject* parent = nullptr);
+
+    // How QML gets the registry's instance; the instance stays owned by C++.
+    static AppTheme* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+
+    bool dark() const;
+    bool tv() const { return tv_; }
+    const AppColors& colors() const;
+    QColor background() const { return colors().background; }
+    QColor card() const { return colors().card; }
+    QColor surface() const { return colors().surface; }
+    QColor muted() const { return colors().muted; }
+    QColor divider() const { return colors().divider; }
+    QColor textPrimary() const { return textOn(colors().textPrimary); }
+    QColor textSecondary() const { return textOn(colors().textSecondary); }
+    QColor textTertiary() const { return textOn(colors().textTertiary); }
+    QColor accent() const { return QColor::fromRgba(0xFF0EA5E9); }
+    QColor primary() const;
+    QColor secondary() const;
+    QColor error() const;
+    QColor success() const;
+    QString fontFamily() const { return QStringLiteral("Inter"); }
+    qreal textScale() const { return tv_ ? 1.4 : 1.0; }
+    int buttonHeight() const { return 52; }
+
+    // Whether the desktop currently looks dark, from the application palette.
+    static bool desktopIsDark();
+
+signals:
+    void changed();
+
+private:
+    QColor textOn(const QColor& color) const;
+
+    ThemeCubit& cubit_;
+    bool systemDark_;
+    bool tv_;
+};
+
+} // namespace kestrow

@@ -1,0 +1,41 @@
+// Typed reading of one JSON object the backend sent, for the models that decode its answers.
+//
+// A member holding null counts as absent. A member of another type than asked for, a required member that
+// is absent and a value that is not an object at all throw JsonDecodeError, naming what was being read.
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+
+namespace kestrow {
+
+class JsonDecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class JsonReader {
+public:
+    // what names the object in error messages ("a user").
+    JsonReader(const nlohmann::ordered_json& value, const char* what);
+
+    std::optional<QString> optionalText(const char* key) const;
+    QString requiredText(const char* key) const;
+    std::optional<bool> optionalBool(const char* key) const;
+    // Integers only: 3600.0 is a floating-point number, "3600" is text, and both are refused.
+    std::optional<qint64> optionalInteger(const char* key) const;
+    // The member's value, whatever its type; throws when it is absent or null.
+    const nlohmann::ordered_json& required(const char* key) const;
+
+private:
+    // The member's value, or nullptr when it is absent or null.
+    const nlohmann::ordered_json* member(const char* key) const;
+    [[noreturn]] void fail(const char* key, const char* expected) const;
+
+    const nlohmann::ordered_json& object_;
+    const char* what_;
+};
+
+} // namespace kestrow

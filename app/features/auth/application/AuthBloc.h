@@ -1,0 +1,56 @@
+// Turns the user's intents about the session — check, sign in, register, sign out, refresh — into the
+// AuthState screens render. It holds no session of its own: each transition is one AuthRepository call
+// whose answer decides the next state. Every screen that shows or changes the session makes its own, so
+// instances never share states.
+#pragma once
+
+#include "features/auth/application/AuthState.h"
+
+#include <QObject>
+#include <memory>
+#include <optional>
+#include <qcorotask.h>
+
+namespace kestrow {
+
+class AuthRepository;
+
+class AuthBloc : public QObject {
+    Q_OBJECT
+public:
+    explicit AuthBloc(std::shared_ptr<AuthRepository> repository, QObject* parent = nullptr);
+
+    const AuthState& state() const { return state_; }
+    bool isClosed() const { return closed_; }
+    // Later states are dropped; requests in flight run to their end unseen.
+    void close() { closed_ = true; }
+
+    // Each event starts its handler at once, without waiting for an earlier one: handlers interleave at
+    // their waits and the one that finishes last decides the state. The returned task only tells a caller
+    // that wants to wait (a controller made for one request) when the handler is done; it may be left to
+    // run. None of them throws.
+
+    // Loading, then Authenticated with the restored user or Unauthenticated.
+    QCoro::Task<> checkRequested();
+    // Loading, then Authenticated or Error with the failure's message.
+    QCoro::Task<> loginRequested(QString identifier, QString password, bool rememberMe);
+    // Loading, then RegisterSuccess (still signed out) or Error with the failure's message.
+    QCoro::Task<> registerRequested(QString email, QString password, std::optional<QString> firstName,
+                                    std::optional<QString> lastName);
+    // Loading, then always Unauthenticated.
+    QCoro::Task<> logoutRequested();
+    // No Loading: Authenticated with the backend's current user, or no change at all when that fails.
+    QCoro::Task<> refreshRequested();
+
+signals:
+    void stateChanged(const kestrow::AuthState& state);
+
+private:
+    void emitState(AuthState next);
+
+    std::shared_ptr<AuthRepository> repository_;
+    AuthState state_ = AuthState::initial();
+    bool closed_ = false;
+};
+
+} // namespace kestrow

@@ -1,0 +1,134 @@
+#include "features/auth/presentation/SplashViewModel.h"
+
+#include "core/auth/DeviceLock.h"
+#include "core/consent/ConsentService.h"
+#include "core/diagnostics/ErrorHooks.h"
+#include "core/storage/PreferenceStore.h"
+#include "features/auth/application/AuthBloc.h"
+#include "features/auth/presentation/OnboardingViewModel.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace kestrow {
+
+SplashViewModel::SplashViewModel(Services services, PreferenceStore& preferences, Navigator navigator,
+                                 StartTimer startTimer, QObject* parent)
+    : PageViewModel(parent)
+    , services_(std::move(services))
+    , preferences_(preferences)
+    , navigator_(std::move(navigator))
+    , startTimer_(std::move(startTimer)) {
+    connect(services_.bloc.get(), &AuthBloc::stateChanged, this, &SplashViewModel::onState);
+}
+
+SplashViewModel::~SplashViewModel() = default;
+
+SplashViewModel::StartTimer SplashViewModel::realTimer() {
+    return [](std::chrono::milliseconds delay, std::function<void()> onFire) -> std::unique_ptr<QObject> {
+        auto timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(onFire));
+        timer->start(delay);
+        return timer;
+    };
+}
+
+void SplashViewModel::appeared() {
+    if (isClosed() || checkTimer_)
+        return;
+    checkTimer_ = startTimer_(kCheckDelay, [this] { launch(services_.bloc->checkRequested()); });
+}
+
+void SplashViewModel::unlock() {
+    if (isClosed() || !locked_ || unlocking_)
+        return;
+    launch(unlockWithoutLimit());
+}
+
+void SplashViewModel::signInWithDifferentAccount() {
+    if (!isClosed())
+        launch(services_.bloc->logoutRequested());
+}
+
+void SplashViewModel::close() {
+    PageViewModel::close();
+    services_.bloc->close();
+    checkTimer_.reset();
+    limitTimer_.reset();
+}
+
+void SplashViewModel::onState(const AuthState& state) {
+    if (isClosed())
+        return;
+    if (state.is(AuthState::Kind::Authenticated)) {
+        if (services_.lock->isEnabled())
+            launch(unlockWithinLimit());
+        else
+            continueAfterUnlock();
+    } else if (state.is(AuthState::Kind::Unauthenticated)) {
+        const bool seen = preferences_.getBool(OnboardingViewModel::kSeenKey).value_or(false);
+        navigator_.go(seen ? QStringLiteral("/login") : QStringLiteral("/onboarding"), {});
+    }
+}
+
+QCoro::Task<> SplashViewModel::unlockWithinLimit() {
+    QPointer<SplashViewModel> self(this);
+    // Whichever comes first, the owner's answer or the limit, decides; the other finds it settled.
+    auto settled = std::make_shared<bool>(false);
+    limitTimer_ = startTimer_(kUnlockLimit, [this, settled] {
+        if (std::exchange(*settled, true))
+            return;
+        services_.lock->cancelAuthentication();
+        setLocked(true);
+    });
+    const std::shared_ptr<DeviceLock> lock = services_.lock;
+    const bool unlocked = co_await lock->authenticate();
+    if (!self || self->isClosed() || std::exchange(*settled, true))
+        co_return;
+    limitTimer_.reset();
+    if (unlocked)
+        continueAfterUnlock();
+    else
+        setLocked(true);
+}
+
+QCoro::Task<> SplashViewModel::unlockWithoutLimit() {
+    QPointer<SplashViewModel> self(this);
+    setUnlocking(true);
+    const std::shared_ptr<DeviceLock> lock = services_.lock;
+    const bool unlocked = co_await lock->authenticate();
+    if (!self || self->isClosed())
+        co_return;
+    setUnlocking(false);
+    if (!unlocked)
+        co_return;
+    setLocked(false);
+    continueAfterUnlock();
+}
+
+void SplashViewModel::continueAfterUnlock() {
+    if (services_.consent->needsReConsent()) {
+        navigator_.go(QStringLiteral("/consent"), {});
+        return;
+    }
+    services_.checkActiveConnection();
+    launch(services_.consent->syncToBackend());
+    navigator_.go(QStringLiteral("/home"), {});
+}
+
+void SplashViewModel::setLocked(bool locked) {
+    if (locked == locked_)
+        return;
+    locked_ = locked;
+    emit lockedChanged();
+}
+
+void SplashViewModel::setUnlocking(bool unlocking) {
+    if (unlocking == unlocking_)
+        return;
+    unlocking_ = unlocking;
+    emit unlockingChanged();
+}
+
+} // namespace kestrow

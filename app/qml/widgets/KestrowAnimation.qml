@@ -1,0 +1,33 @@
+// The Lottie player for the Kestrow animation, with the brand logo in its place should the animation not
+// load.
+import QtQuick
+import Qt.labs.lottieqt
+import Kestrow.App
+
+Item {
+    id: frame
+
+    readonly property bool failed: animation.status === LottieAnimation.Error
+
+    DarkBadge {
+        anchors.fill: parent
+        visible: !Theme.dark && !frame.failed
+    }
+
+    LottieAnimation {
+        id: animation
+        objectName: "kestrowAnimation"
+        anchors.fill: parent
+        visible: !frame.failed
+        source: "qrc:/qt/qml/Kestrow/App/qml/assets/kestrow.json"
+        loops: LottieAnimation.Infinite
+        autoPlay: true
+    }
+
+    BrandLogo {
+        objectName: "kestrowAnimationFallback"
+        anchors.fill: parent
+        size: Math.min(frame.width, frame.height)
+        visible: frame.failed
+    }
+}

@@ -1,0 +1,74 @@
+// The real client for one end-to-end test, driven through its automation socket. A network namespace of
+// the test's own holds the devserver on the client's built-in backend address (with the key, admin token
+// and pinned certificate the client was built with), optionally the helper daemon with its simulated
+// engine, and the client itself: offscreen, with a private D-Bus session, keyring and home folder. Tests
+// running in parallel never share a port, a keyring or a preference file. Everything is stopped and
+// removed with the session; when the test failed, what the client printed goes to the log.
+#pragma once
+
+#include "AutomationClient.h"
+#include "DevServerProcess.h"
+#include "NetworkNamespace.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace kestrow::testing {
+
+class HelperDaemon;
+
+class ClientSession {
+public:
+    struct Options {
+        // The helper daemon with the simulated engine, installed as far as the client can tell.
+        bool helper = false;
+    };
+
+    // Why sessions cannot run here (not root; a build without development credentials or with a backend
+    // off loopback): a reason to skip. Nothing when they can.
+    static std::optional<QString> unavailableReason();
+
+    // Starts the namespace, the devserver and, when asked, the helper; throws when one does not come up.
+    ClientSession();
+    explicit ClientSession(Options options);
+    ~ClientSession();
+    ClientSession(const ClientSession&) = delete;
+    ClientSession& operator=(const ClientSession&) = delete;
+
+    // Starts the client on the session's home and connects to its automation socket. When the socket does
+    // not answer in time: why, with what the client printed, and the client is stopped again.
+    [[nodiscard]] std::optional<QString>
+    startClient(std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // Ends the client and what its D-Bus session started, so the home may be used by the next start.
+    void stopClient();
+    bool clientRunning() const { return client_.state() != QProcess::NotRunning; }
+
+    AutomationClient& automation() { return automation_; }
+    // Everything the client printed (both streams) since the session began.
+    QByteArray clientOutput() const;
+
+    // The client's home folder: its keyring and, under .config, its preferences.
+    QString home() const { return folder_.filePath("home"); }
+    // A path in the session's folder, for screenshots and other files of the test.
+    QString filePath(const QString& name) const { return folder_.filePath(name); }
+    const NetworkNamespace& network() const { return network_; }
+    DevServerProcess& devServer() { return *devServer_; }
+    // Nothing without the helper option.
+    HelperDaemon* helper() { return helper_.get(); }
+
+private:
+    QList<qint64> sessionProcesses() const;
+    std::optional<qint64> clientPid() const;
+
+    QTemporaryDir folder_;
+    NetworkNamespace network_;
+    std::unique_ptr<DevServerProcess> devServer_;
+    std::unique_ptr<HelperDaemon> helper_;
+    QProcess client_;
+    AutomationClient automation_;
+};
+
+} // namespace kestrow::testing

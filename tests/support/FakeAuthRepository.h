@@ -1,0 +1,80 @@
+// An account repository for screen tests: it answers from what the test set, at once or when the test
+// releases a held sign-in, and records every call with its arguments so a test can tell what was sent.
+#pragma once
+
+#include "core/utils/SharedResult.h"
+#include "features/auth/domain/AuthRepository.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <memory>
+
+namespace kestrow::testing {
+
+inline User testUser(const QString& email = "ana@example.com") {
+    return User({.id = "u-1",
+                 .email = email,
+                 .firstName = "Ana",
+                 .emailVerified = true,
+                 .createdAt = QDateTime::currentDateTimeUtc()});
+}
+
+class FakeAuthRepository : public AuthRepository {
+public:
+    using Done = Either<Failure, std::monostate>;
+
+    std::optional<User> restoredUser;
+    Either<Failure, SignIn> loginAnswer = right(SignIn{{"access", "refresh"}, testUser()});
+    Done registerAnswer = right(std::monostate());
+    // Sign-ins wait for releaseLogin() instead of answering at once.
+    bool holdLogins = false;
+    QStringList calls;
+
+    void releaseLogin() { std::exchange(heldLogin_, {})->set(loginAnswer); }
+
+    QCoro::Task<Either<Failure, SignIn>> login(QString identifier, QString password,
+                                               bool rememberMe) override {
+        calls << QString("login %1 %2 %3").arg(identifier, password, rememberMe ? "remember" : "forget");
+        Either<Failure, SignIn> answer = loginAnswer;
+        if (holdLogins) {
+            heldLogin_ = std::make_shared<SharedResult<Either<Failure, SignIn>>>();
+            const auto held = heldLogin_;
+            answer = co_await *held;
+        }
+        // A signed-in session is there to restore, as with the real repository.
+        answer.fold([](const Failure&) {}, [this](const SignIn& signIn) { restoredUser = signIn.user; });
+        co_return answer;
+    }
+    QCoro::Task<Done> registerAccount(QString email, std::optional<QString> firstName,
+                                      std::optional<QString> lastName, QString password) override {
+        calls << QString("register %1 %2 %3 %4")
+                     .arg(email, firstName.value_or("<none>"), lastName.value_or("<none>"), password);
+        co_return registerAnswer;
+    }
+    QCoro::Task<Done> logout() override {
+        calls << "logout";
+        restoredUser.reset();
+        co_return right(std::monostate());
+    }
+    QCoro::Task<Either<Failure, User>> getCurrentUser() override {
+        calls << "currentUser";
+        if (restoredUser)
+            co_return right(*restoredUser);
+        co_return left(Failure(AuthFailure("Not signed in")));
+    }
+    QCoro::Task<std::optional<User>> restoreSession() override {
+        calls << "restore";
+        co_return restoredUser;
+    }
+    QCoro::Task<Done> resendVerification() override { co_return right(std::monostate()); }
+    QCoro::Task<Done> setPassword(QString) override { co_return right(std::monostate()); }
+    QCoro::Task<Either<Failure, SocialSignIn>> oauthLogin(QString, QString) override {
+        co_return left(Failure(UnknownFailure()));
+    }
+    QCoro::Task<SocialProviders> socialProviders() override { co_return SocialProviders{}; }
+
+private:
+    std::shared_ptr<SharedResult<Either<Failure, SignIn>>> heldLogin_;
+};
+
+} // namespace kestrow::testing
