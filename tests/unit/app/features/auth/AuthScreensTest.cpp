@@ -14,7 +14,6 @@
 #include "core/consent/ConsentService.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/i18n/LocaleCubit.h"
-#include "core/i18n/Texts.h"
 #include "core/network/ApiClient.h"
 #include "core/router/AppRouter.h"
 #include "core/startup/AppRoutes.h"
@@ -318,10 +317,8 @@ private slots:
     }
 
 private:
-    void useLocale(const QString& language) {
-        Texts::instance().setLocale(QLocale(language));
-        QGuiApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
-    }
+    // As the language picker does: the texts and the layout direction follow the choice.
+    void useLocale(const QString& language) { registry().get<LocaleCubit>()->setLocale(QLocale(language)); }
 
     QQuickItem* stackTop() const {
         QObject* stack = view_->rootObject()->findChild<QObject*>("appStack");
