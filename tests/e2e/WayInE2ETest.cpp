@@ -1,0 +1,388 @@
+// The way into the real client, driven through its automation socket against the devserver: the first
+// launch through onboarding to sign-in, registration, signing in with the demo account and with a wrong
+// password, the consent gate for an older consent version, and the locked splash when the device lock
+// cannot be passed. Each screen reached is kept as a screenshot for people to look at.
+#include "ClientSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSaveFile>
+#include <QTest>
+#include <functional>
+
+using namespace kestrow::testing;
+using namespace std::chrono_literals;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// A route change comes after a round trip to the backend at most; the locked splash after the device
+// lock's own 12 s limit at most.
+constexpr std::chrono::milliseconds kRouteLimit = 30s;
+constexpr std::chrono::milliseconds kSettleLimit = 10s;
+
+QByteArray describe(const json& answer) {
+    return QByteArray::fromStdString(answer.dump());
+}
+
+// The session, or nothing and the reason in `error`: the fixture throws when a server does not come up.
+std::unique_ptr<ClientSession> openSession(QString& error) {
+    try {
+        return std::make_unique<ClientSession>();
+    } catch (const std::exception& failure) {
+        error = QString::fromUtf8(failure.what());
+        return nullptr;
+    }
+}
+
+void keepForPeople(const QString& path, const QString& name) {
+    const QString artifacts = qEnvironmentVariable("KESTROW_TEST_ARTIFACTS");
+    if (!artifacts.isEmpty() && QDir().mkpath(artifacts)) {
+        QFile::remove(artifacts + "/" + name);
+        QFile::copy(path, artifacts + "/" + name);
+    }
+}
+
+// The locations shown, in order, until `target` is reached or the limit passes. The page being left,
+// `from`, counts only if it comes back; the empty location before the router exists is none.
+QStringList route(AutomationClient& client, const QString& target, const QString& from = {}) {
+    QStringList visited;
+    client.waitFor(
+        json{{"cmd", "location"}},
+        [&](const json& answer) {
+            const QString location = QString::fromStdString(answer.value("location", std::string()));
+            const bool stillLeaving = visited.isEmpty() && location == from;
+            if (!location.isEmpty() && !stillLeaving && (visited.isEmpty() || visited.last() != location))
+                visited << location;
+            return location == target;
+        },
+        kRouteLimit);
+    return visited;
+}
+
+bool isTrue(const json& value) {
+    return value == true;
+}
+
+bool isFalse(const json& value) {
+    return value == false;
+}
+
+QString locationOf(AutomationClient& client) {
+    return QString::fromStdString(client.location().value("location", std::string()));
+}
+
+json value(AutomationClient& client, const QString& objectName, const QString& name) {
+    return client.property(objectName, name).value("value", json());
+}
+
+QString preferencesOf(ClientSession& session) {
+    return session.home() + "/.config/kestrow-vpn/preferences.json";
+}
+
+json readPreferences(ClientSession& session) {
+    QFile file(preferencesOf(session));
+    if (!file.open(QIODevice::ReadOnly))
+        return json();
+    const QByteArray bytes = file.readAll();
+    return json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+}
+
+// Changes the stored preferences while the client is stopped, as another program or a person would.
+bool editPreferences(ClientSession& session, const std::function<void(json&)>& change) {
+    json preferences = readPreferences(session);
+    if (!preferences.is_object())
+        return false;
+    change(preferences);
+    QSaveFile file(preferencesOf(session));
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(QByteArray::fromStdString(preferences.dump(2))) >= 0 && file.commit();
+}
+
+} // namespace
+
+class WayInE2ETest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        if (const std::optional<QString> reason = ClientSession::unavailableReason())
+            QSKIP(qPrintable(*reason));
+    }
+
+    void firstLaunchOnboardsAndLaterLaunchesGoStraightToSignIn() {
+        QString error;
+        const std::unique_ptr<ClientSession> session = openSession(error);
+        QVERIFY2(session, qPrintable(error));
+        start(*session);
+        if (QTest::currentTestFailed())
+            return;
+        AutomationClient& client = session->automation();
+
+        QCOMPARE(route(client, "/onboarding"), QStringList({"/", "/onboarding"}));
+        keepScreen(*session, "way-in-onboarding.png");
+        if (QTest::currentTestFailed())
+            return;
+        clickWhenShown(client, "onboardingSkip");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(route(client, "/login", "/onboarding"), QStringList({"/login"}));
+        keepScreen(*session, "way-in-login.png");
+        if (QTest::currentTestFailed())
+            return;
+
+        session->stopClient();
+        start(*session);
+        if (QTest::currentTestFailed())
+            return;
+        // Signed out and onboarded: the splash sends the user to sign in, not through the slides again.
+        QCOMPARE(route(client, "/login"), QStringList({"/", "/login"}));
+    }
+
+    void registrationAsksToVerifyTheAddress() {
+        QString error;
+        const std::unique_ptr<ClientSession> session = openSession(error);
+        QVERIFY2(session, qPrintable(error));
+        reachSignIn(*session);
+        if (QTest::currentTestFailed())
+            return;
+        AutomationClient& client = session->automation();
+
+        clickWhenShown(client, "loginRegisterLink");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(route(client, "/register", "/login"), QStringList({"/register"}));
+        const QString email = QStringLiteral("new.member@kestrow.dev");
+        const QList<std::pair<QString, QString>> form = {{"registerFirstName", "Ada"},
+                                                         {"registerLastName", "Lovelace"},
+                                                         {"registerEmail", email},
+                                                         {"registerPassword", "Strong-pass7"},
+                                                         {"registerConfirm", "Strong-pass7"}};
+        for (const auto& [field, input] : form) {
+            const json typed = client.type(field, input);
+            QVERIFY2(typed.value("ok", false), describe(typed));
+        }
+        clickWhenShown(client, "registerTerms");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(isTrue(value(client, "registerTerms", "checked")));
+        keepScreen(*session, "way-in-register.png");
+        if (QTest::currentTestFailed())
+            return;
+        clickWhenShown(client, "registerSubmit");
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(route(client, "/verify-email", "/register"), QStringList({"/verify-email"}));
+        QTRY_VERIFY2_WITH_TIMEOUT(session->devServer().output().contains("POST /api/v1/auth/register 201"),
+                                  session->devServer().output(), 10000);
+        const AutomationClient::Poll address = client.waitForVisible("verifyEmailAddress", kSettleLimit);
+        QVERIFY2(address.satisfied, describe(address.lastAnswer));
+        QVERIFY(value(client, "verifyEmailAddress", "text") == email.toStdString());
+        keepScreen(*session, "way-in-verify-email.png");
+    }
+
+    void signIn_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("landing");
+        // The red bar's text, or empty when no message is expected.
+        QTest::addColumn<QString>("message");
+        QTest::newRow("demo account") << DevServerProcess::kDemoPassword << "/home"
+                                      << "";
+        // The devserver's own answer to a wrong password, shown as it came.
+        QTest::newRow("wrong password") << "Wrong-pass1"
+                                        << "/login"
+                                        << "Invalid email or password";
+    }
+
+    void signIn() {
+        QFETCH(QString, password);
+        QFETCH(QString, landing);
+        QFETCH(QString, message);
+        QString error;
+        const std::unique_ptr<ClientSession> session = openSession(error);
+        QVERIFY2(session, qPrintable(error));
+        reachSignIn(*session);
+        if (QTest::currentTestFailed())
+            return;
+        AutomationClient& client = session->automation();
+
+        submitSignIn(client, DevServerProcess::kDemoEmail, password);
+        if (QTest::currentTestFailed())
+            return;
+        if (message.isEmpty()) {
+            QCOMPARE(route(client, landing, "/login"), QStringList({landing}));
+            const AutomationClient::Poll shown = client.waitForVisible("homeSignOut", kSettleLimit);
+            QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
+            const AutomationClient::Poll email = client.waitFor(
+                "homeEmail", "text",
+                [](const json& value) { return value == DevServerProcess::kDemoEmail.toStdString(); },
+                kSettleLimit);
+            QVERIFY2(email.satisfied, describe(email.lastAnswer));
+            QVERIFY(isFalse(client.visible("messageBar").value("value", json())));
+            keepScreen(*session, "way-in-home.png");
+        } else {
+            const AutomationClient::Poll shown = client.waitFor(
+                "messageBar", "text", [&](const json& value) { return value == message.toStdString(); },
+                kRouteLimit);
+            QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
+            QVERIFY(isTrue(value(client, "messageBar", "error")));
+            // Fully slid in before the picture is taken.
+            const AutomationClient::Poll settled = client.waitFor(
+                "messageBar", "opacity", [](const json& value) { return value == 1; }, kSettleLimit);
+            QVERIFY2(settled.satisfied, describe(settled.lastAnswer));
+            QCOMPARE(locationOf(client), landing);
+            keepScreen(*session, "way-in-wrong-password.png");
+        }
+    }
+
+    void consentGateForAnOlderConsentVersion() {
+        QString error;
+        const std::unique_ptr<ClientSession> session = openSession(error);
+        QVERIFY2(session, qPrintable(error));
+        signInRememberedAndStop(*session);
+        if (QTest::currentTestFailed())
+            return;
+        // Accepted once, but an earlier version of the terms than this build's.
+        QVERIFY(editPreferences(*session, [](json& preferences) {
+            preferences["terms_accepted"] = true;
+            preferences["consent_version"] = "2025-01";
+        }));
+
+        start(*session);
+        if (QTest::currentTestFailed())
+            return;
+        AutomationClient& client = session->automation();
+        QCOMPARE(route(client, "/consent"), QStringList({"/", "/consent"}));
+        const AutomationClient::Poll shown = client.waitForVisible("consentTerms", kSettleLimit);
+        QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
+        QVERIFY(isFalse(value(client, "consentTerms", "checked")));
+        QVERIFY(isFalse(value(client, "consentDiagnostics", "checked")));
+        QVERIFY(isFalse(value(client, "consentContinue", "enabled")));
+        keepScreen(*session, "way-in-consent.png");
+        if (QTest::currentTestFailed())
+            return;
+
+        clickWhenShown(client, "consentTerms");
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(isTrue(value(client, "consentTerms", "checked")));
+        clickWhenShown(client, "consentContinue");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(route(client, "/home", "/consent"), QStringList({"/home"}));
+        const AutomationClient::Poll home = client.waitForVisible("homeSignOut", kSettleLimit);
+        QVERIFY2(home.satisfied, describe(home.lastAnswer));
+        // This build's version is what was accepted, and the acceptance reaches the backend.
+        QVERIFY(readPreferences(*session).value("consent_version", json()) == "2026-06");
+        QTRY_VERIFY2_WITH_TIMEOUT(isTrue(readPreferences(*session).value("consent_synced", json())),
+                                  session->devServer().output(), 20000);
+    }
+
+    void lockedSplashWhenTheDeviceLockFails() {
+        QString error;
+        const std::unique_ptr<ClientSession> session = openSession(error);
+        QVERIFY2(session, qPrintable(error));
+        signInRememberedAndStop(*session);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(
+            editPreferences(*session, [](json& preferences) { preferences["biometric_enabled"] = true; }));
+
+        start(*session);
+        if (QTest::currentTestFailed())
+            return;
+        AutomationClient& client = session->automation();
+        // No polkit authority answers inside the test's namespace, so the owner cannot be verified.
+        const AutomationClient::Poll locked = client.waitForVisible("splashOtherAccount", kRouteLimit);
+        QVERIFY2(locked.satisfied, describe(locked.lastAnswer));
+        QCOMPARE(locationOf(client), QStringLiteral("/"));
+        QVERIFY(isTrue(client.visible("splashUnlock").value("value", json())));
+        keepScreen(*session, "way-in-splash-locked.png");
+        if (QTest::currentTestFailed())
+            return;
+
+        clickWhenShown(client, "splashOtherAccount");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(route(client, "/login", "/"), QStringList({"/login"}));
+        // Signing in as someone else ends the stored session at the backend too.
+        QTRY_VERIFY2_WITH_TIMEOUT(session->devServer().output().contains("POST /api/v1/auth/logout 200"),
+                                  session->devServer().output(), 20000);
+    }
+
+private:
+    void start(ClientSession& session) {
+        const std::optional<QString> notStarted = session.startClient();
+        QVERIFY2(!notStarted, qPrintable(notStarted.value_or(QString())));
+    }
+
+    // A page in transition lets no click through, as for a person, so the click waits for it to stand.
+    void clickWhenShown(AutomationClient& client, const QString& objectName) {
+        const AutomationClient::Poll shown = client.waitForVisible(objectName, kSettleLimit);
+        QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
+        const AutomationClient::Poll still = client.waitFor("appStack", "busy", isFalse, kSettleLimit);
+        QVERIFY2(still.satisfied, describe(still.lastAnswer));
+        const json clicked = client.click(objectName);
+        QVERIFY2(clicked.value("ok", false), describe(clicked));
+    }
+
+    // Until the page transition and the form's entrance are over, then the window as a picture, kept.
+    void keepScreen(ClientSession& session, const QString& name) {
+        AutomationClient& client = session.automation();
+        const AutomationClient::Poll still = client.waitFor("appStack", "busy", isFalse, kSettleLimit);
+        QVERIFY2(still.satisfied, describe(still.lastAnswer));
+        if (isTrue(client.visible("formColumn").value("value", json()))) {
+            const AutomationClient::Poll entered = client.waitFor(
+                "formColumn", "rise", [](const json& value) { return value == 0; }, kSettleLimit);
+            QVERIFY2(entered.satisfied, describe(entered.lastAnswer));
+        }
+        const QString path = session.filePath(name);
+        const json shot = client.screenshot(path);
+        QVERIFY2(shot.value("ok", false), describe(shot));
+        QVERIFY(!QImage(path).isNull());
+        keepForPeople(path, name);
+    }
+
+    // A first launch, through the onboarding's "Skip", to the sign-in screen.
+    void reachSignIn(ClientSession& session) {
+        start(session);
+        if (QTest::currentTestFailed())
+            return;
+        AutomationClient& client = session.automation();
+        QCOMPARE(route(client, "/onboarding"), QStringList({"/", "/onboarding"}));
+        clickWhenShown(client, "onboardingSkip");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(route(client, "/login", "/onboarding"), QStringList({"/login"}));
+    }
+
+    void submitSignIn(AutomationClient& client, const QString& email, const QString& password) {
+        const AutomationClient::Poll shown = client.waitForVisible("loginEmail", kSettleLimit);
+        QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
+        const QList<std::pair<QString, QString>> form = {{"loginEmail", email}, {"loginPassword", password}};
+        for (const auto& [field, input] : form) {
+            const json typed = client.type(field, input);
+            QVERIFY2(typed.value("ok", false), describe(typed));
+        }
+        clickWhenShown(client, "loginSubmit");
+    }
+
+    // Signs in with the demo account, remembered, and stops the client with the session stored.
+    void signInRememberedAndStop(ClientSession& session) {
+        reachSignIn(session);
+        if (QTest::currentTestFailed())
+            return;
+        AutomationClient& client = session.automation();
+        // Remember me is on unless the user switched it off.
+        QVERIFY(isTrue(value(client, "loginRememberMe", "checked")));
+        submitSignIn(client, DevServerProcess::kDemoEmail, DevServerProcess::kDemoPassword);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(route(client, "/home", "/login"), QStringList({"/home"}));
+        session.stopClient();
+    }
+};
+
+QTEST_GUILESS_MAIN(WayInE2ETest)
+#include "WayInE2ETest.moc"
