@@ -126,6 +126,9 @@ json AutomationCommands::property(const json& request) {
 
 json AutomationCommands::click(const json& request) {
     QQuickItem* item = usableItem(*window_, request);
+    // The click would be swallowed by the transition while a success was reported.
+    if (ItemFinder(*window_).pagesChanging())
+        throw Refusal(QStringLiteral("the pages are changing; click again once they have settled"));
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     if (!QRectF(QPointF(0, 0), window_->size()).contains(centre))
         throw Refusal(QStringLiteral("the centre of \"%1\" is outside the window").arg(item->objectName()));

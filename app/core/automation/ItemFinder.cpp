@@ -72,12 +72,21 @@ QList<QQuickItem*> ItemFinder::overlays() const {
     return {};
 }
 
-QQuickItem* ItemFinder::currentPage() const {
+QObject* ItemFinder::stack() const {
     Walk walk(kStackName);
     walk.visit(window_.contentItem());
-    QObject* stack = walk.best();
-    return stack && stack->inherits("QQuickStackView") ? stack->property("currentItem").value<QQuickItem*>()
-                                                       : nullptr;
+    QObject* found = walk.best();
+    return found && found->inherits("QQuickStackView") ? found : nullptr;
+}
+
+bool ItemFinder::pagesChanging() const {
+    const QObject* pages = stack();
+    return pages && pages->property("busy").toBool();
+}
+
+QQuickItem* ItemFinder::currentPage() const {
+    const QObject* pages = stack();
+    return pages ? pages->property("currentItem").value<QQuickItem*>() : nullptr;
 }
 
 } // namespace kestrow

@@ -22,9 +22,12 @@ public:
 
     // Nothing when no object of the scene has that name.
     QObject* find(const QString& objectName) const;
+    // Whether the stack is moving between pages; it takes no input meanwhile, as for a person.
+    bool pagesChanging() const;
 
 private:
     QList<QQuickItem*> overlays() const;
+    QObject* stack() const;
     QQuickItem* currentPage() const;
 
     QQuickWindow& window_;

@@ -20,9 +20,23 @@ Item {
     property url link: "https://example.invalid/path"
     property color tint: "#336699"
 
+    // Starts a page change that lasts until the test ends.
+    function startSlowPageChange() {
+        stack.push(slowPage);
+    }
+
+    Component {
+        id: slowPage
+        Item {}
+    }
+
     StackView {
+        id: stack
         objectName: "appStack"
         anchors.fill: parent
+        pushEnter: Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 600000 }
+        }
 
         initialItem: Item {
             objectName: "page"

@@ -179,6 +179,15 @@ private slots:
         QCOMPARE(clicks(), 2);
     }
 
+    void clickWaitsForThePagesToSettle() {
+        QMetaObject::invokeMethod(view_->rootObject(), "startSlowPageChange");
+        QTRY_VERIFY(sceneObject("appStack")->property("busy").toBool());
+        const json answer = client_.click("submit");
+        QVERIFY2(!ok(answer), qPrintable(describe(answer)));
+        QVERIFY(answer["error"].get<std::string>().find("pages are changing") != std::string::npos);
+        QCOMPARE(clicks(), 0);
+    }
+
     void clickGoesWhereAPersonsWould() {
         // A modal popup takes the press outside it, as it would a person's: the button under it never
         // sees the click, and the popup closes.
