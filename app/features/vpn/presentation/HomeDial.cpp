@@ -1,0 +1,56 @@
+// The dial's reading of the connection state.
+#include "HomeDial.h"
+
+#include "l10n/gen/AppL10n.h"
+
+namespace kestrow {
+
+HomeDial::HomeDial(const ConnectionState& state, const AppL10n& texts) {
+    using Kind = ConnectionState::Kind;
+    const QString status = state.connection() ? state.connection()->status : QString();
+    connected_ = state.is(Kind::Connected) && status == QStringLiteral("connected");
+    connecting_ =
+        state.is(Kind::Connecting) || (state.is(Kind::Connected) && status == QStringLiteral("connecting"));
+    disconnecting_ = state.is(Kind::Disconnecting);
+
+    if (connected_)
+        statusLabel_ = texts.protectedText();
+    else if (connecting_)
+        statusLabel_ = texts.connecting();
+    else if (disconnecting_)
+        statusLabel_ = texts.disconnecting();
+    else
+        statusLabel_ = texts.exposed();
+    statusLabel_ = statusLabel_.toUpper();
+
+    if (!connected_) {
+        hint_ = (connecting_ ? texts.connecting() : texts.tapToConnect()).toUpper();
+        exposedNotice_ = texts.realIpVisible();
+    }
+}
+
+QColor HomeDial::color() const {
+    if (connected_)
+        return protectedColor();
+    return busy() ? busyColor() : exposedColor();
+}
+
+double HomeDial::gaugeFill(bool reduceMotion) const {
+    if (connected_)
+        return 1.0;
+    return busy() && !reduceMotion ? 0.45 : 0.0;
+}
+
+double HomeDial::brandOpacity() const {
+    if (connected_)
+        return 1.0;
+    return busy() ? 0.85 : 0.6;
+}
+
+HomeDial::TapAction HomeDial::tapAction() const {
+    if (busy())
+        return TapAction::None;
+    return connected_ ? TapAction::Disconnect : TapAction::Connect;
+}
+
+} // namespace kestrow

@@ -1,0 +1,19 @@
+// The location pill's reading of the connection state.
+#include "HomeLocationPill.h"
+
+#include "features/vpn/presentation/ProtocolBranding.h"
+
+namespace kestrow {
+
+HomeLocationPill::HomeLocationPill(const ConnectionState& state) {
+    using Kind = ConnectionState::Kind;
+    visible_ = !state.is(Kind::Connecting) && !state.is(Kind::Disconnecting);
+    const std::optional<ActiveConnection>& connection = state.connection();
+    connected_ = state.is(Kind::Connected) && connection && connection->status == QStringLiteral("connected");
+    if (connected_) {
+        text_ = connection->node.displayLocation();
+        protocolBadge_ = ProtocolBranding::label(connection->protocol);
+    }
+}
+
+} // namespace kestrow
