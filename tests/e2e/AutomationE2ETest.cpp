@@ -27,24 +27,6 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The session, or nothing and the reason in `error`: the fixture throws when a server does not come up.
-std::unique_ptr<ClientSession> openSession(ClientSession::Options options, QString& error) {
-    try {
-        return std::make_unique<ClientSession>(options);
-    } catch (const std::exception& failure) {
-        error = QString::fromUtf8(failure.what());
-        return nullptr;
-    }
-}
-
-void keepForPeople(const QString& path, const QString& name) {
-    const QString artifacts = qEnvironmentVariable("KESTROW_TEST_ARTIFACTS");
-    if (!artifacts.isEmpty() && QDir().mkpath(artifacts)) {
-        QFile::remove(artifacts + "/" + name);
-        QFile::copy(path, artifacts + "/" + name);
-    }
-}
-
 } // namespace
 
 class AutomationE2ETest : public QObject {
@@ -64,7 +46,7 @@ private slots:
     void clientComesUpAndAnswers() {
         QFETCH(bool, helper);
         QString error;
-        const std::unique_ptr<ClientSession> opened = openSession({.helper = helper}, error);
+        const std::unique_ptr<ClientSession> opened = ClientSession::open({.helper = helper}, error);
         QVERIFY2(opened, qPrintable(error));
         ClientSession& session = *opened;
         const std::optional<QString> notStarted = session.startClient();
@@ -90,7 +72,7 @@ private slots:
         const json height = client.property(kRootItem, "height");
         QVERIFY2(width["value"] == image.width() && height["value"] == image.height(),
                  describe(json::array({width, height, {image.width(), image.height()}})));
-        keepForPeople(path, helper ? "e2e-client-with-helper.png" : "e2e-client.png");
+        ClientSession::keepForPeople(path, helper ? "e2e-client-with-helper.png" : "e2e-client.png");
 
         if (helper)
             QCOMPARE(session.helper()->status(), QStringLiteral("idle"));
@@ -98,7 +80,7 @@ private slots:
 
     void restartsOnTheSameHomeWithWhatItStored() {
         QString error;
-        const std::unique_ptr<ClientSession> opened = openSession({}, error);
+        const std::unique_ptr<ClientSession> opened = ClientSession::open({}, error);
         QVERIFY2(opened, qPrintable(error));
         ClientSession& session = *opened;
         std::optional<QString> notStarted = session.startClient();

@@ -26,24 +26,6 @@ QByteArray describe(const json& answer) {
     return QByteArray::fromStdString(answer.dump());
 }
 
-// The session, or nothing and the reason in `error`: the fixture throws when a server does not come up.
-std::unique_ptr<ClientSession> openSession(QString& error) {
-    try {
-        return std::make_unique<ClientSession>();
-    } catch (const std::exception& failure) {
-        error = QString::fromUtf8(failure.what());
-        return nullptr;
-    }
-}
-
-void keepForPeople(const QString& path, const QString& name) {
-    const QString artifacts = qEnvironmentVariable("KESTROW_TEST_ARTIFACTS");
-    if (!artifacts.isEmpty() && QDir().mkpath(artifacts)) {
-        QFile::remove(artifacts + "/" + name);
-        QFile::copy(path, artifacts + "/" + name);
-    }
-}
-
 // The locations shown, in order, until `target` is reached or the limit passes. The page being left,
 // `from`, counts only if it comes back; the empty location before the router exists is none.
 QStringList route(AutomationClient& client, const QString& target, const QString& from = {}) {
@@ -112,7 +94,7 @@ private slots:
 
     void firstLaunchOnboardsAndLaterLaunchesGoStraightToSignIn() {
         QString error;
-        const std::unique_ptr<ClientSession> session = openSession(error);
+        const std::unique_ptr<ClientSession> session = ClientSession::open({}, error);
         QVERIFY2(session, qPrintable(error));
         start(*session);
         if (QTest::currentTestFailed())
@@ -141,7 +123,7 @@ private slots:
 
     void registrationAsksToVerifyTheAddress() {
         QString error;
-        const std::unique_ptr<ClientSession> session = openSession(error);
+        const std::unique_ptr<ClientSession> session = ClientSession::open({}, error);
         QVERIFY2(session, qPrintable(error));
         reachSignIn(*session);
         if (QTest::currentTestFailed())
@@ -200,7 +182,7 @@ private slots:
         QFETCH(QString, landing);
         QFETCH(QString, message);
         QString error;
-        const std::unique_ptr<ClientSession> session = openSession(error);
+        const std::unique_ptr<ClientSession> session = ClientSession::open({}, error);
         QVERIFY2(session, qPrintable(error));
         reachSignIn(*session);
         if (QTest::currentTestFailed())
@@ -238,7 +220,7 @@ private slots:
 
     void consentGateForAnOlderConsentVersion() {
         QString error;
-        const std::unique_ptr<ClientSession> session = openSession(error);
+        const std::unique_ptr<ClientSession> session = ClientSession::open({}, error);
         QVERIFY2(session, qPrintable(error));
         signInRememberedAndStop(*session);
         if (QTest::currentTestFailed())
@@ -281,7 +263,7 @@ private slots:
 
     void lockedSplashWhenTheDeviceLockFails() {
         QString error;
-        const std::unique_ptr<ClientSession> session = openSession(error);
+        const std::unique_ptr<ClientSession> session = ClientSession::open({}, error);
         QVERIFY2(session, qPrintable(error));
         signInRememberedAndStop(*session);
         if (QTest::currentTestFailed())
@@ -341,7 +323,7 @@ private:
         const json shot = client.screenshot(path);
         QVERIFY2(shot.value("ok", false), describe(shot));
         QVERIFY(!QImage(path).isNull());
-        keepForPeople(path, name);
+        ClientSession::keepForPeople(path, name);
     }
 
     // A first launch, through the onboarding's "Skip", to the sign-in screen.

@@ -84,6 +84,23 @@ std::optional<QString> ClientSession::unavailableReason() {
     return std::nullopt;
 }
 
+std::unique_ptr<ClientSession> ClientSession::open(Options options, QString& error) {
+    try {
+        return std::make_unique<ClientSession>(options);
+    } catch (const std::exception& failure) {
+        error = QString::fromUtf8(failure.what());
+        return nullptr;
+    }
+}
+
+void ClientSession::keepForPeople(const QString& path, const QString& name) {
+    const QString artifacts = qEnvironmentVariable("KESTROW_TEST_ARTIFACTS");
+    if (!artifacts.isEmpty() && QDir().mkpath(artifacts)) {
+        QFile::remove(artifacts + "/" + name);
+        QFile::copy(path, artifacts + "/" + name);
+    }
+}
+
 ClientSession::ClientSession()
     : ClientSession(Options{}) {}
 

@@ -31,6 +31,11 @@ public:
     // off loopback): a reason to skip. Nothing when they can.
     static std::optional<QString> unavailableReason();
 
+    // The session, or nothing and the reason in `error` when a server does not come up.
+    static std::unique_ptr<ClientSession> open(Options options, QString& error);
+    // Copies a file of the test to where people look at screenshots (KESTROW_TEST_ARTIFACTS), when set.
+    static void keepForPeople(const QString& path, const QString& name);
+
     // Starts the namespace, the devserver and, when asked, the helper; throws when one does not come up.
     ClientSession();
     explicit ClientSession(Options options);
