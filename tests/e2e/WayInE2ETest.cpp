@@ -135,15 +135,13 @@ private slots:
             return;
         QCOMPARE(route(client, "/register", "/login"), QStringList({"/register"}));
         const QString email = QStringLiteral("new.member@kestrow.dev");
-        const QList<std::pair<QString, QString>> form = {{"registerFirstName", "Ada"},
-                                                         {"registerLastName", "Lovelace"},
-                                                         {"registerEmail", email},
-                                                         {"registerPassword", "Strong-pass7"},
-                                                         {"registerConfirm", "Strong-pass7"}};
-        for (const auto& [field, input] : form) {
-            const json typed = client.type(field, input);
-            QVERIFY2(typed.value("ok", false), describe(typed));
-        }
+        fillWhenShown(client, {{"registerFirstName", "Ada"},
+                               {"registerLastName", "Lovelace"},
+                               {"registerEmail", email},
+                               {"registerPassword", "Strong-pass7"},
+                               {"registerConfirm", "Strong-pass7"}});
+        if (QTest::currentTestFailed())
+            return;
         clickWhenShown(client, "registerTerms");
         if (QTest::currentTestFailed())
             return;
@@ -309,6 +307,16 @@ private:
         QVERIFY2(clicked.value("ok", false), describe(clicked));
     }
 
+    // The route changes before the new page has come in, so each field is typed into once it is shown.
+    void fillWhenShown(AutomationClient& client, const QList<std::pair<QString, QString>>& form) {
+        for (const auto& [field, input] : form) {
+            const AutomationClient::Poll shown = client.waitForVisible(field, kSettleLimit);
+            QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
+            const json typed = client.type(field, input);
+            QVERIFY2(typed.value("ok", false), describe(typed));
+        }
+    }
+
     // Until the page transition and the form's entrance are over, then the window as a picture, kept.
     void keepScreen(ClientSession& session, const QString& name) {
         AutomationClient& client = session.automation();
@@ -340,13 +348,9 @@ private:
     }
 
     void submitSignIn(AutomationClient& client, const QString& email, const QString& password) {
-        const AutomationClient::Poll shown = client.waitForVisible("loginEmail", kSettleLimit);
-        QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
-        const QList<std::pair<QString, QString>> form = {{"loginEmail", email}, {"loginPassword", password}};
-        for (const auto& [field, input] : form) {
-            const json typed = client.type(field, input);
-            QVERIFY2(typed.value("ok", false), describe(typed));
-        }
+        fillWhenShown(client, {{"loginEmail", email}, {"loginPassword", password}});
+        if (QTest::currentTestFailed())
+            return;
         clickWhenShown(client, "loginSubmit");
     }
 
