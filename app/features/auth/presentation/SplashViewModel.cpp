@@ -8,36 +8,25 @@
 #include "features/auth/presentation/OnboardingViewModel.h"
 
 #include <QPointer>
-#include <QTimer>
 
 namespace kestrow {
 
 SplashViewModel::SplashViewModel(Services services, PreferenceStore& preferences, Navigator navigator,
-                                 StartTimer startTimer, QObject* parent)
+                                 TimerFactory timers, QObject* parent)
     : PageViewModel(parent)
     , services_(std::move(services))
     , preferences_(preferences)
     , navigator_(std::move(navigator))
-    , startTimer_(std::move(startTimer)) {
+    , timers_(std::move(timers)) {
     connect(services_.bloc.get(), &AuthBloc::stateChanged, this, &SplashViewModel::onState);
 }
 
 SplashViewModel::~SplashViewModel() = default;
 
-SplashViewModel::StartTimer SplashViewModel::realTimer() {
-    return [](std::chrono::milliseconds delay, std::function<void()> onFire) -> std::unique_ptr<QObject> {
-        auto timer = std::make_unique<QTimer>();
-        timer->setSingleShot(true);
-        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(onFire));
-        timer->start(delay);
-        return timer;
-    };
-}
-
 void SplashViewModel::appeared() {
     if (isClosed() || checkTimer_)
         return;
-    checkTimer_ = startTimer_(kCheckDelay, [this] { launch(services_.bloc->checkRequested()); });
+    checkTimer_ = timers_(kCheckDelay, false, [this] { launch(services_.bloc->checkRequested()); });
 }
 
 void SplashViewModel::unlock() {
@@ -76,7 +65,7 @@ QCoro::Task<> SplashViewModel::unlockWithinLimit() {
     QPointer<SplashViewModel> self(this);
     // Whichever comes first, the owner's answer or the limit, decides; the other finds it settled.
     auto settled = std::make_shared<bool>(false);
-    limitTimer_ = startTimer_(kUnlockLimit, [this, settled] {
+    limitTimer_ = timers_(kUnlockLimit, false, [this, settled] {
         if (std::exchange(*settled, true))
             return;
         services_.lock->cancelAuthentication();

@@ -5,6 +5,7 @@
 
 #include "core/router/Navigator.h"
 #include "core/router/PageViewModel.h"
+#include "core/utils/TimerFactory.h"
 #include "features/auth/application/AuthState.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -31,11 +32,6 @@ class SplashViewModel : public PageViewModel {
     Q_PROPERTY(bool unlocking READ unlocking NOTIFY unlockingChanged)
 
 public:
-    // Calls onFire once after delay unless the returned object is destroyed first. Tests pass their own
-    // to fire the splash's timers without waiting.
-    using StartTimer = std::function<std::unique_ptr<QObject>(std::chrono::milliseconds delay,
-                                                              std::function<void()> onFire)>;
-
     static constexpr std::chrono::milliseconds kCheckDelay{1200};
     static constexpr std::chrono::milliseconds kUnlockLimit{12000};
 
@@ -48,10 +44,8 @@ public:
     };
 
     SplashViewModel(Services services, PreferenceStore& preferences, Navigator navigator,
-                    StartTimer startTimer = realTimer(), QObject* parent = nullptr);
+                    TimerFactory timers = realTimers(), QObject* parent = nullptr);
     ~SplashViewModel() override;
-
-    static StartTimer realTimer();
 
     bool locked() const { return locked_; }
     bool unlocking() const { return unlocking_; }
@@ -80,7 +74,7 @@ private:
     Services services_;
     PreferenceStore& preferences_;
     Navigator navigator_;
-    StartTimer startTimer_;
+    TimerFactory timers_;
     std::unique_ptr<QObject> checkTimer_;
     std::unique_ptr<QObject> limitTimer_;
     bool locked_ = false;

@@ -14,7 +14,6 @@
 #include <QDebug>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QUuid>
 #include <stdexcept>
 
@@ -30,16 +29,6 @@ void log(const QString& line) {
 
 QString orNull(const std::optional<QString>& value) {
     return value ? *value : QStringLiteral("null");
-}
-
-std::unique_ptr<QObject> realTimer(std::chrono::milliseconds delay, bool periodic,
-                                   std::function<void()> onFire) {
-    auto timer = std::make_unique<QTimer>();
-    timer->setSingleShot(!periodic);
-    timer->setInterval(delay);
-    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(onFire));
-    timer->start();
-    return timer;
 }
 
 // Holds the client until the request is over, whatever happens to the controller meanwhile.
@@ -97,7 +86,7 @@ const char* kindName(HttpError::Kind kind) {
 
 ConnectionBloc::ConnectionBloc(std::shared_ptr<ApiClient> api, std::shared_ptr<VpnPlatformInterface> platform,
                                PreferenceStore& preferences, QObject* parent)
-    : ConnectionBloc(std::move(api), std::move(platform), preferences, &realTimer, parent) {}
+    : ConnectionBloc(std::move(api), std::move(platform), preferences, realTimers(), parent) {}
 
 ConnectionBloc::ConnectionBloc(std::shared_ptr<ApiClient> api, std::shared_ptr<VpnPlatformInterface> platform,
                                PreferenceStore& preferences, TimerFactory timers, QObject* parent)

@@ -3,6 +3,7 @@
 // ConnectionState every screen renders.
 #pragma once
 
+#include "core/utils/TimerFactory.h"
 #include "features/vpn/application/ConnectionState.h"
 #include "features/vpn/platform/VpnPlatformInterface.h"
 
@@ -22,11 +23,6 @@ class PreferenceStore;
 class ConnectionBloc : public QObject {
     Q_OBJECT
 public:
-    // Starts a timer that calls onFire after delay (every delay when periodic); destroying the returned
-    // object cancels it. Tests pass their own to fire the watchdog without waiting minutes.
-    using TimerFactory = std::function<std::unique_ptr<QObject>(std::chrono::milliseconds delay,
-                                                                bool periodic, std::function<void()> onFire)>;
-
     static constexpr std::chrono::seconds kWatchdogDelay{165};
     static constexpr std::chrono::seconds kHeartbeatInterval{30};
 

@@ -6,6 +6,7 @@
 
 #include "Await.h"
 #include "LoopbackAppConfig.h"
+#include "ManualTimers.h"
 #include "TestHttpServer.h"
 #include "core/config/AppConfig.h"
 #include "core/features/AdBlockStats.h"
@@ -91,26 +92,6 @@ private:
             throw VpnUnavailableException();
         if (outcome == Outcome::HostError)
             throw std::runtime_error("host refused");
-    }
-};
-
-// Timers that never run by themselves: a test fires one when it means to.
-struct ManualTimers {
-    struct Started {
-        std::chrono::milliseconds delay;
-        bool periodic;
-        std::function<void()> onFire;
-        QPointer<QObject> handle;
-    };
-    std::shared_ptr<QList<Started>> started = std::make_shared<QList<Started>>();
-
-    ConnectionBloc::TimerFactory factory() {
-        return
-            [list = started](std::chrono::milliseconds delay, bool periodic, std::function<void()> onFire) {
-                auto handle = std::make_unique<QObject>();
-                list->append({delay, periodic, std::move(onFire), handle.get()});
-                return handle;
-            };
     }
 };
 

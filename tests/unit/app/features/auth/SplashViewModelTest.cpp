@@ -4,6 +4,7 @@
 #include "features/auth/presentation/SplashViewModel.h"
 
 #include "FakeAuthRepository.h"
+#include "ManualTimers.h"
 #include "RecordingNavigator.h"
 #include "core/auth/DeviceLock.h"
 #include "core/config/AppConfig.h"
@@ -54,34 +55,6 @@ public:
 
 private:
     QList<std::shared_ptr<SharedResult<bool>>> open_;
-};
-
-// Timers that fire only when the test fires them, and not at all once their owner let them go.
-struct ManualTimers {
-    struct Armed {
-        std::chrono::milliseconds delay;
-        std::function<void()> onFire;
-        QPointer<QObject> handle;
-    };
-    std::shared_ptr<QList<Armed>> armed = std::make_shared<QList<Armed>>();
-
-    SplashViewModel::StartTimer factory() const {
-        return [armed = armed](std::chrono::milliseconds delay, std::function<void()> onFire) {
-            auto handle = std::make_unique<QObject>();
-            *armed << Armed{delay, std::move(onFire), handle.get()};
-            return handle;
-        };
-    }
-    // Fires the live timer armed with this delay; false when there is none.
-    bool fire(std::chrono::milliseconds delay) const {
-        for (const Armed& timer : *armed) {
-            if (timer.delay == delay && timer.handle) {
-                timer.onFire();
-                return true;
-            }
-        }
-        return false;
-    }
 };
 
 enum class Consent { Current, Missing, Outdated };
