@@ -39,6 +39,8 @@ The reference backend of Kestrow VPN for development, demos and integration test
                             how long a connection lives without heartbeats (default 120)
   --support-delay-ms MS     how long until a chat agent joins, and between a ticket's status steps
                             (default 20000)
+  --connect-delay-ms MS     how long a connect request takes to answer, to watch a slow backend
+                            (default 0)
   --help                    this text
 
 It prints "listening on <base URL>" once it accepts requests and, over HTTPS,
@@ -55,6 +57,7 @@ struct Settings {
     std::string adminTokenFile;
     std::string demoPassword = "Demo-pass1";
     int64_t supportDelayMs = 20'000;
+    int64_t connectDelayMs = 0;
     int64_t connectionIdleTimeout = 120;
 };
 
@@ -133,6 +136,14 @@ Settings parse(int argc, char* argv[]) {
             }
             if (settings.supportDelayMs < 0)
                 usageError("--support-delay-ms must not be negative");
+        } else if (option == "--connect-delay-ms") {
+            try {
+                settings.connectDelayMs = std::stoll(value());
+            } catch (...) {
+                usageError("--connect-delay-ms wants milliseconds");
+            }
+            if (settings.connectDelayMs < 0)
+                usageError("--connect-delay-ms must not be negative");
         } else {
             usageError("unknown option " + option);
         }
@@ -189,7 +200,8 @@ int main(int argc, char* argv[]) {
     Catalogue catalogue;
     CatalogueRoutes catalogueRoutes(server, catalogue);
     ConnectionRoutes connectionRoutes(server, persistence, catalogue,
-                                      std::chrono::seconds(settings.connectionIdleTimeout));
+                                      std::chrono::seconds(settings.connectionIdleTimeout),
+                                      std::chrono::milliseconds(settings.connectDelayMs));
     // Removing a device signs out the session it registered from.
     const auto signOutDevice = [&accounts](const std::string& userId, const std::string& sessionId) {
         std::lock_guard lock(accounts.mutex());

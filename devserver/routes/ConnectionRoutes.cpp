@@ -8,6 +8,7 @@
 #include "core/Crypto.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace devserver {
 namespace {
@@ -56,10 +57,11 @@ json optionalIso(const std::optional<int64_t>& ms) {
 } // namespace
 
 ConnectionRoutes::ConnectionRoutes(Router& router, Persistence& persistence, const Catalogue& catalogue,
-                                   std::chrono::seconds idleTimeout)
+                                   std::chrono::seconds idleTimeout, std::chrono::milliseconds connectDelay)
     : persistence_(persistence)
     , catalogue_(catalogue)
-    , idleTimeoutMs_(std::chrono::duration_cast<std::chrono::milliseconds>(idleTimeout).count()) {
+    , idleTimeoutMs_(std::chrono::duration_cast<std::chrono::milliseconds>(idleTimeout).count())
+    , connectDelay_(connectDelay) {
     load();
     router.authorisedRoute("POST", "/api/v1/connections/connect", [this](Call& call) { connect(call); });
     router.authorisedRoute("GET", "/api/v1/connections/active", [this](Call& call) { active(call); });
@@ -74,6 +76,8 @@ ConnectionRoutes::ConnectionRoutes(Router& router, Persistence& persistence, con
 }
 
 void ConnectionRoutes::connect(Call& call) {
+    // Each request has a worker thread of its own, so waiting here holds up only this caller.
+    std::this_thread::sleep_for(connectDelay_);
     if (!call.body.is_object())
         throw BadRequest{"The connect request needs a JSON object body."};
     const std::string deviceId = call.text("deviceId");

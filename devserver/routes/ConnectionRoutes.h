@@ -20,9 +20,10 @@ public:
     static constexpr std::chrono::seconds defaultIdleTimeout{120};
 
     // idleTimeout: how long a connection lives without a heartbeat (counted from its start until the
-    // first one).
+    // first one). connectDelay: how long a connect request takes to answer, to show a slow backend.
     ConnectionRoutes(Router& router, Persistence& persistence, const Catalogue& catalogue,
-                     std::chrono::seconds idleTimeout = defaultIdleTimeout);
+                     std::chrono::seconds idleTimeout = defaultIdleTimeout,
+                     std::chrono::milliseconds connectDelay = std::chrono::milliseconds(0));
 
 private:
     struct Connection {
@@ -56,6 +57,7 @@ private:
     Persistence& persistence_;
     const Catalogue& catalogue_;
     const int64_t idleTimeoutMs_;
+    const std::chrono::milliseconds connectDelay_;
     std::mutex mutex_;
     std::vector<Connection> connections_;
 };

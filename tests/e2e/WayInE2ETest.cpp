@@ -3,6 +3,7 @@
 // password, the consent gate for an older consent version, and the locked splash when the device lock
 // cannot be passed. Each screen reached is kept as a screenshot for people to look at.
 #include "ClientSession.h"
+#include "ClientSteps.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,48 +17,6 @@ using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-// A route change comes after a round trip to the backend at most; the locked splash after the device
-// lock's own 12 s limit at most.
-constexpr std::chrono::milliseconds kRouteLimit = 30s;
-constexpr std::chrono::milliseconds kSettleLimit = 10s;
-
-QByteArray describe(const json& answer) {
-    return QByteArray::fromStdString(answer.dump());
-}
-
-// The locations shown, in order, until `target` is reached or the limit passes. The page being left,
-// `from`, counts only if it comes back; the empty location before the router exists is none.
-QStringList route(AutomationClient& client, const QString& target, const QString& from = {}) {
-    QStringList visited;
-    client.waitFor(
-        json{{"cmd", "location"}},
-        [&](const json& answer) {
-            const QString location = QString::fromStdString(answer.value("location", std::string()));
-            const bool stillLeaving = visited.isEmpty() && location == from;
-            if (!location.isEmpty() && !stillLeaving && (visited.isEmpty() || visited.last() != location))
-                visited << location;
-            return location == target;
-        },
-        kRouteLimit);
-    return visited;
-}
-
-bool isTrue(const json& value) {
-    return value == true;
-}
-
-bool isFalse(const json& value) {
-    return value == false;
-}
-
-QString locationOf(AutomationClient& client) {
-    return QString::fromStdString(client.location().value("location", std::string()));
-}
-
-json value(AutomationClient& client, const QString& objectName, const QString& name) {
-    return client.property(objectName, name).value("value", json());
-}
 
 QString preferencesOf(ClientSession& session) {
     return session.home() + "/.config/kestrow-vpn/preferences.json";
@@ -192,10 +151,12 @@ private slots:
             return;
         if (message.isEmpty()) {
             QCOMPARE(route(client, landing, "/login"), QStringList({landing}));
-            const AutomationClient::Poll shown = client.waitForVisible("homeSignOut", kSettleLimit);
-            QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
+            // The account shows in the profile drawer, behind the home screen's menu button.
+            clickWhenShown(client, "homeMenu");
+            if (QTest::currentTestFailed())
+                return;
             const AutomationClient::Poll email = client.waitFor(
-                "homeEmail", "text",
+                "drawerEmail", "text",
                 [](const json& value) { return value == DevServerProcess::kDemoEmail.toStdString(); },
                 kSettleLimit);
             QVERIFY2(email.satisfied, describe(email.lastAnswer));
@@ -251,7 +212,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(route(client, "/home", "/consent"), QStringList({"/home"}));
-        const AutomationClient::Poll home = client.waitForVisible("homeSignOut", kSettleLimit);
+        const AutomationClient::Poll home = client.waitForVisible("homeDial", kSettleLimit);
         QVERIFY2(home.satisfied, describe(home.lastAnswer));
         // This build's version is what was accepted, and the acceptance reaches the backend.
         QVERIFY(readPreferences(*session).value("consent_version", json()) == "2026-06");
@@ -292,68 +253,6 @@ private slots:
     }
 
 private:
-    void start(ClientSession& session) {
-        const std::optional<QString> notStarted = session.startClient();
-        QVERIFY2(!notStarted, qPrintable(notStarted.value_or(QString())));
-    }
-
-    // A page in transition lets no click through, as for a person, so the click waits for it to stand.
-    void clickWhenShown(AutomationClient& client, const QString& objectName) {
-        const AutomationClient::Poll shown = client.waitForVisible(objectName, kSettleLimit);
-        QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
-        const AutomationClient::Poll still = client.waitFor("appStack", "busy", isFalse, kSettleLimit);
-        QVERIFY2(still.satisfied, describe(still.lastAnswer));
-        const json clicked = client.click(objectName);
-        QVERIFY2(clicked.value("ok", false), describe(clicked));
-    }
-
-    // The route changes before the new page has come in, so each field is typed into once it is shown.
-    void fillWhenShown(AutomationClient& client, const QList<std::pair<QString, QString>>& form) {
-        for (const auto& [field, input] : form) {
-            const AutomationClient::Poll shown = client.waitForVisible(field, kSettleLimit);
-            QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
-            const json typed = client.type(field, input);
-            QVERIFY2(typed.value("ok", false), describe(typed));
-        }
-    }
-
-    // Until the page transition and the form's entrance are over, then the window as a picture, kept.
-    void keepScreen(ClientSession& session, const QString& name) {
-        AutomationClient& client = session.automation();
-        const AutomationClient::Poll still = client.waitFor("appStack", "busy", isFalse, kSettleLimit);
-        QVERIFY2(still.satisfied, describe(still.lastAnswer));
-        if (isTrue(client.visible("formColumn").value("value", json()))) {
-            const AutomationClient::Poll entered = client.waitFor(
-                "formColumn", "rise", [](const json& value) { return value == 0; }, kSettleLimit);
-            QVERIFY2(entered.satisfied, describe(entered.lastAnswer));
-        }
-        const QString path = session.filePath(name);
-        const json shot = client.screenshot(path);
-        QVERIFY2(shot.value("ok", false), describe(shot));
-        QVERIFY(!QImage(path).isNull());
-        ClientSession::keepForPeople(path, name);
-    }
-
-    // A first launch, through the onboarding's "Skip", to the sign-in screen.
-    void reachSignIn(ClientSession& session) {
-        start(session);
-        if (QTest::currentTestFailed())
-            return;
-        AutomationClient& client = session.automation();
-        QCOMPARE(route(client, "/onboarding"), QStringList({"/", "/onboarding"}));
-        clickWhenShown(client, "onboardingSkip");
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(route(client, "/login", "/onboarding"), QStringList({"/login"}));
-    }
-
-    void submitSignIn(AutomationClient& client, const QString& email, const QString& password) {
-        fillWhenShown(client, {{"loginEmail", email}, {"loginPassword", password}});
-        if (QTest::currentTestFailed())
-            return;
-        clickWhenShown(client, "loginSubmit");
-    }
-
     // Signs in with the demo account, remembered, and stops the client with the session stored.
     void signInRememberedAndStop(ClientSession& session) {
         reachSignIn(session);

@@ -104,7 +104,8 @@ void ClientSession::keepForPeople(const QString& path, const QString& name) {
 ClientSession::ClientSession()
     : ClientSession(Options{}) {}
 
-ClientSession::ClientSession(Options options) {
+ClientSession::ClientSession(Options options)
+    : systemLocale_(options.systemLocale) {
     if (!folder_.isValid())
         throw std::runtime_error("no temporary folder");
     QDir(folder_.path()).mkpath("state");
@@ -115,6 +116,7 @@ ClientSession::ClientSession(Options options) {
     server.listen = QStringLiteral("%1:%2").arg(backend.host()).arg(backend.port(443));
     server.launcher = QStringList{NetworkNamespace::ipProgram()} + network_.execArguments({});
     server.credentials = DevServerProcess::Credentials{kSigningKeyFile, adminTokenFile(), certificateDir()};
+    server.extraArguments = options.devServerArguments;
     devServer_ = std::make_unique<DevServerProcess>(server);
     const QStringList pins = kCertificatePins.split(u',', Qt::SkipEmptyParts);
     if (!pins.isEmpty() && !pins.contains(QString::fromLatin1(devServer_->certificateSha256())))
@@ -152,6 +154,11 @@ std::optional<QString> ClientSession::startClient(std::chrono::milliseconds limi
         environment.remove(QString::fromLatin1(name));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("KESTROW_STATE_DIR", folder_.filePath("state"));
+    if (!systemLocale_.isEmpty()) {
+        for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES"})
+            environment.insert(QString::fromLatin1(name), systemLocale_);
+        environment.remove("LANGUAGE");
+    }
     client_.setProcessEnvironment(environment);
     client_.setProcessChannelMode(QProcess::MergedChannels);
     // A file, not a pipe: nobody drains a pipe while a test waits, and a full one would stall the client.

@@ -25,6 +25,10 @@ public:
     struct Options {
         // The helper daemon with the simulated engine, installed as far as the client can tell.
         bool helper = false;
+        // Added to the devserver's command line, e.g. to slow its answers down.
+        QStringList devServerArguments;
+        // The client's system locale, e.g. "en_US.UTF-8"; empty keeps the test's own.
+        QString systemLocale;
     };
 
     // Why sessions cannot run here (not root; a build without development credentials or with a backend
@@ -50,6 +54,8 @@ public:
     // Ends the client and what its D-Bus session started, so the home may be used by the next start.
     void stopClient();
     bool clientRunning() const { return client_.state() != QProcess::NotRunning; }
+    // The client's own process, not the launchers it was started through; nothing while it is not running.
+    std::optional<qint64> clientPid() const;
 
     AutomationClient& automation() { return automation_; }
     // Everything the client printed (both streams) since the session began.
@@ -66,12 +72,12 @@ public:
 
 private:
     QList<qint64> sessionProcesses() const;
-    std::optional<qint64> clientPid() const;
 
     QTemporaryDir folder_;
     NetworkNamespace network_;
     std::unique_ptr<DevServerProcess> devServer_;
     std::unique_ptr<HelperDaemon> helper_;
+    QString systemLocale_;
     QProcess client_;
     AutomationClient automation_;
 };

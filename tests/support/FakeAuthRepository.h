@@ -64,7 +64,8 @@ public:
     }
     QCoro::Task<std::optional<User>> restoreSession() override {
         calls << "restore";
-        co_return restoredUser;
+        // A copy: QCoro moves a returned member out, which would leave the next restore an empty user.
+        co_return std::optional<User>(restoredUser);
     }
     QCoro::Task<Done> resendVerification() override { co_return right(std::monostate()); }
     QCoro::Task<Done> setPassword(QString) override { co_return right(std::monostate()); }

@@ -130,8 +130,9 @@ json AutomationCommands::click(const json& request) {
     if (ItemFinder(*window_).pagesChanging())
         throw Refusal(QStringLiteral("the pages are changing; click again once they have settled"));
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    if (!QRectF(QPointF(0, 0), window_->size()).contains(centre))
-        throw Refusal(QStringLiteral("the centre of \"%1\" is outside the window").arg(item->objectName()));
+    if (!visibleArea(*item).contains(centre))
+        throw Refusal(QStringLiteral("the centre of \"%1\" is outside the window or scrolled out of view")
+                          .arg(item->objectName()));
     sendClick(*window_, centre);
     return success();
 }

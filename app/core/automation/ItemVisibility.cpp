@@ -1,3 +1,4 @@
+// What of the scene a person could see.
 #include "ItemVisibility.h"
 
 #include <QQuickItem>
@@ -18,8 +19,19 @@ bool isShown(const QObject* object) {
         opacity *= level->opacity();
     if (opacity <= 0.0)
         return false;
-    const QRectF inScene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    return inScene.intersects(QRectF(QPointF(0, 0), item->window()->size()));
+    return !visibleArea(*item).isEmpty();
+}
+
+QRectF visibleArea(const QQuickItem& item) {
+    if (!item.window())
+        return {};
+    QRectF area = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+    area &= QRectF(QPointF(0, 0), item.window()->size());
+    for (const QQuickItem* level = item.parentItem(); level && !area.isEmpty(); level = level->parentItem()) {
+        if (level->clip())
+            area &= level->mapRectToScene(QRectF(0, 0, level->width(), level->height()));
+    }
+    return area;
 }
 
 } // namespace kestrow

@@ -16,6 +16,7 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "core/theme/AppTheme.h"
+#include "core/theme/ReduceMotionSetting.h"
 #include "core/theme/ThemeCubit.h"
 #include "core/tv/TvDetection.h"
 #include "features/auth/application/AuthBloc.h"
@@ -25,6 +26,7 @@
 #include "features/vpn/application/ServerListCubit.h"
 #include "features/vpn/infrastructure/VpnRemoteDataSource.h"
 #include "features/vpn/infrastructure/VpnRepositoryImpl.h"
+#include "features/vpn/platform/ConnectivityWatch.h"
 #include "features/vpn/platform/VpnMethodChannel.h"
 
 #include <QCoreApplication>
@@ -79,13 +81,17 @@ void configureDependencies(channel::BinaryMessenger& messenger) {
     });
     registry.registerFactory<ServerListCubit>(
         [&registry] { return std::make_shared<ServerListCubit>(registry.get<VpnRepository>()); });
+    registry.registerLazySingleton<ConnectivityWatch>([] { return ConnectivityWatch::start(); });
     registry.registerLazySingleton<ThemeCubit>(
         [] { return std::make_shared<ThemeCubit>(PreferenceStore::instance()); });
     registry.registerLazySingleton<LocaleCubit>([] {
         return std::make_shared<LocaleCubit>(PreferenceStore::instance(), LocaleCubit::systemLanguages());
     });
+    registry.registerLazySingleton<ReduceMotionSetting>(
+        [] { return std::make_shared<ReduceMotionSetting>(); });
     registry.registerLazySingleton<AppTheme>([&registry] {
-        return std::make_shared<AppTheme>(*registry.get<ThemeCubit>(), AppTheme::desktopIsDark(), isTV());
+        return std::make_shared<AppTheme>(*registry.get<ThemeCubit>(), AppTheme::desktopIsDark(), isTV(),
+                                          registry.get<ReduceMotionSetting>());
     });
     registry.registerSingleton<AppRouter>(
         std::make_shared<AppRouter>(registry.get<SecureStorage>(), appRoutes(registry)));

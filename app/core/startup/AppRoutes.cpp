@@ -3,6 +3,7 @@
 #include "core/auth/DeviceLock.h"
 #include "core/consent/ConsentService.h"
 #include "core/di/ServiceRegistry.h"
+#include "core/diagnostics/ErrorHooks.h"
 #include "core/storage/PreferenceStore.h"
 #include "features/auth/application/AuthBloc.h"
 #include "features/auth/presentation/ConsentViewModel.h"
@@ -11,7 +12,10 @@
 #include "features/auth/presentation/SignInViewModel.h"
 #include "features/auth/presentation/SplashViewModel.h"
 #include "features/vpn/application/ConnectionBloc.h"
+#include "features/vpn/application/ServerListCubit.h"
+#include "features/vpn/platform/ConnectivityWatch.h"
 #include "features/vpn/presentation/HomeViewModel.h"
+#include "features/vpn/presentation/LocationViewModel.h"
 
 namespace kestrow {
 
@@ -78,7 +82,32 @@ QList<RouteDefinition> appRoutes(ServiceRegistry& registry) {
          }},
         {"/home", page("vpn/HomePage.qml"),
          [&registry](RouteEntry&) -> QObject* {
-             return new HomeViewModel(registry.get<AuthBloc>(), navigatorOf(registry));
+             const std::shared_ptr<ConnectionBloc> connection = registry.get<ConnectionBloc>();
+             auto* model = new HomeViewModel(
+                 {.auth = registry.get<AuthBloc>(),
+                  .connection = connection->state(),
+                  .connect =
+                      [connection] { connection->connectRequested(std::nullopt, std::nullopt, false); },
+                  .disconnect = [connection] { connection->disconnectRequested(); },
+                  .network = registry.get<ConnectivityWatch>()},
+                 PreferenceStore::instance(), navigatorOf(registry));
+             QObject::connect(connection.get(), &ConnectionBloc::stateChanged, model,
+                              &HomeViewModel::showConnection);
+             return model;
+         }},
+        {"/locations", page("vpn/LocationPage.qml"),
+         [&registry](RouteEntry&) -> QObject* {
+             // A list of its own for every visit, already loading when the page first draws.
+             const std::shared_ptr<ServerListCubit> servers = registry.get<ServerListCubit>();
+             launch(servers->load());
+             const std::shared_ptr<ConnectionBloc> connection = registry.get<ConnectionBloc>();
+             return new LocationViewModel(
+                 servers,
+                 [connection](std::optional<QString> nodeId, std::optional<QString> protocol,
+                              bool autoChoose) {
+                     connection->connectRequested(std::move(nodeId), std::move(protocol), autoChoose);
+                 },
+                 navigatorOf(registry));
          }},
     };
 }

@@ -8,12 +8,16 @@
 
 namespace kestrow {
 
-AppTheme::AppTheme(ThemeCubit& cubit, bool systemDark, bool tv, QObject* parent)
+AppTheme::AppTheme(ThemeCubit& cubit, bool systemDark, bool tv, std::shared_ptr<ReduceMotionSetting> motion,
+                   QObject* parent)
     : QObject(parent)
     , cubit_(cubit)
     , systemDark_(systemDark)
-    , tv_(tv) {
+    , tv_(tv)
+    , motion_(std::move(motion)) {
     connect(&cubit_, &ThemeCubit::stateChanged, this, &AppTheme::changed);
+    if (motion_)
+        connect(motion_.get(), &ReduceMotionSetting::changed, this, &AppTheme::reduceMotionChanged);
 }
 
 AppTheme* AppTheme::create(QQmlEngine*, QJSEngine*) {

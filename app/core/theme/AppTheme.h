@@ -3,11 +3,13 @@
 #pragma once
 
 #include "core/theme/AppColors.h"
+#include "core/theme/ReduceMotionSetting.h"
 #include "core/theme/ThemeCubit.h"
 
 #include <QColor>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
 class QJSEngine;
 class QQmlEngine;
@@ -42,10 +44,14 @@ class AppTheme : public QObject {
     Q_PROPERTY(qreal textScale READ textScale CONSTANT)
     // Main buttons are full width and this high.
     Q_PROPERTY(int buttonHeight READ buttonHeight CONSTANT)
+    // The desktop asks for less motion: animations jump to their end and nothing moves by itself.
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
 
 public:
-    // systemDark: the desktop's own look when the mode is "system"; tv: the television theme.
-    AppTheme(ThemeCubit& cubit, bool systemDark, bool tv, QObject* parent = nullptr);
+    // systemDark: the desktop's own look when the mode is "system"; tv: the television theme; motion: the
+    // desktop's reduce-motion setting, none meaning motion stays on.
+    AppTheme(ThemeCubit& cubit, bool systemDark, bool tv, std::shared_ptr<ReduceMotionSetting> motion = {},
+             QObject* parent = nullptr);
 
     // How QML gets the registry's instance; the instance stays owned by C++.
     static AppTheme* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -69,12 +75,14 @@ public:
     QString fontFamily() const { return QStringLiteral("Inter"); }
     qreal textScale() const { return tv_ ? 1.4 : 1.0; }
     int buttonHeight() const { return 52; }
+    bool reduceMotion() const { return motion_ && motion_->reduceMotion(); }
 
     // Whether the desktop currently looks dark, from the application palette.
     static bool desktopIsDark();
 
 signals:
     void changed();
+    void reduceMotionChanged();
 
 private:
     QColor textOn(const QColor& color) const;
@@ -82,6 +90,7 @@ private:
     ThemeCubit& cubit_;
     bool systemDark_;
     bool tv_;
+    std::shared_ptr<ReduceMotionSetting> motion_;
 };
 
 } // namespace kestrow

@@ -1,10 +1,12 @@
 // The animated brand mark, 188 × 188: the looping Kestrow animation when the Lottie player is installed
-// and the animation loads, the brand logo otherwise.
+// and the animation loads, the brand logo otherwise. The animation holds still while running is false.
 import QtQuick
 import Kestrow.App
 
 Item {
     id: mark
+
+    property bool running: true
 
     implicitWidth: 188
     implicitHeight: 188
@@ -14,6 +16,13 @@ Item {
         id: player
         anchors.fill: parent
         source: "KestrowAnimation.qml"
+    }
+
+    Binding {
+        target: player.item
+        property: "running"
+        value: mark.running
+        when: player.status === Loader.Ready
     }
 
     BrandLogo {

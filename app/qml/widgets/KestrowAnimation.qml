@@ -8,6 +8,9 @@ Item {
     id: frame
 
     readonly property bool failed: animation.status === LottieAnimation.Error
+    property bool running: true
+
+    onRunningChanged: running ? animation.play() : animation.pause()
 
     DarkBadge {
         anchors.fill: parent
@@ -21,7 +24,7 @@ Item {
         visible: !frame.failed
         source: "qrc:/qt/qml/Kestrow/App/qml/assets/kestrow.json"
         loops: LottieAnimation.Infinite
-        autoPlay: true
+        autoPlay: frame.running
     }
 
     BrandLogo {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "features/vpn/application/ConnectionState.h"
+#include "features/vpn/platform/NetworkKind.h"
 
 #include <QList>
 #include <chrono>
@@ -12,8 +13,7 @@ namespace kestrow {
 
 class AutoConnectRule {
 public:
-    // The kinds of connection the platform reports as active after a change.
-    enum class NetworkKind { Wifi, Ethernet, Mobile, Other };
+    using NetworkKind = kestrow::NetworkKind;
 
     // The user's choices, each false when never set.
     struct Preferences {

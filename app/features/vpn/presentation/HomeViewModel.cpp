@@ -1,35 +1,234 @@
 #include "features/vpn/presentation/HomeViewModel.h"
 
 #include "core/diagnostics/ErrorHooks.h"
+#include "core/features/AdBlockStats.h"
+#include "core/features/FeatureFlags.h"
+#include "core/i18n/Texts.h"
+#include "core/storage/PreferenceStore.h"
 #include "features/auth/application/AuthBloc.h"
+#include "features/vpn/platform/ConnectivityWatch.h"
+#include "features/vpn/presentation/AutoConnectRule.h"
+#include "features/vpn/presentation/HomeDial.h"
+#include "features/vpn/presentation/HomeLocationPill.h"
+#include "features/vpn/presentation/HomeStatistics.h"
+#include "features/vpn/presentation/StealthPanelModel.h"
+#include "l10n/gen/AppL10n.h"
 
 namespace kestrow {
 
-HomeViewModel::HomeViewModel(std::shared_ptr<AuthBloc> bloc, Navigator navigator, QObject* parent)
+namespace {
+
+HomeDial dialOf(const ConnectionState& state) {
+    return HomeDial(state, *Texts::instance().current());
+}
+
+AutoConnectRule::Preferences autoConnectChoices(const PreferenceStore& preferences) {
+    return {.autoConnect = preferences.getBool(QStringLiteral("auto_connect")).value_or(false),
+            .onWifi = preferences.getBool(QStringLiteral("auto_connect_on_wifi")).value_or(false),
+            .onMobile = preferences.getBool(QStringLiteral("auto_connect_on_mobile")).value_or(false)};
+}
+
+} // namespace
+
+HomeViewModel::HomeViewModel(Services services, PreferenceStore& preferences, Navigator navigator,
+                             TimerFactory timers, QObject* parent)
     : PageViewModel(parent)
-    , bloc_(std::move(bloc))
-    , navigator_(std::move(navigator)) {
-    connect(bloc_.get(), &AuthBloc::stateChanged, this, [this](const AuthState& state) {
-        if (isClosed() || !state.user() || state.user()->email() == email_)
-            return;
-        email_ = state.user()->email();
-        emit emailChanged();
+    , services_(std::move(services))
+    , preferences_(preferences)
+    , navigator_(std::move(navigator))
+    , timers_(std::move(timers))
+    , state_(services_.connection)
+    , stealth_(new StealthPanelModel(this)) {
+    connect(&Texts::instance(), &Texts::currentChanged, this, &HomeViewModel::connectionChanged);
+    launch(services_.auth->checkRequested());
+
+    stealth_->show(NembraStealthPanelContent::forState(state_));
+    followTimer();
+
+    if (FeatureFlags::adBlocking()) {
+        refreshAdBlock();
+        adBlockTimer_ = timers_(kAdBlockInterval, true, [this] { refreshAdBlock(); });
+    }
+
+    autoConnectTimer_ = timers_(AutoConnectRule::openDelay, false, [this] {
+        autoConnectTimer_.reset();
+        if (!isClosed() && AutoConnectRule::connectsOnOpen(autoConnectChoices(preferences_), state_))
+            services_.connect();
     });
-    launch(bloc_->checkRequested());
+
+    if (services_.network && AutoConnectRule::watchesNetwork(FeatureFlags::smartAutoConnect(),
+                                                             FeatureFlags::autoConnectOnNetworkChange()))
+        connect(services_.network.get(), &ConnectivityWatch::changed, this, &HomeViewModel::onNetworkChanged);
 }
 
 HomeViewModel::~HomeViewModel() = default;
 
+QObject* HomeViewModel::authBloc() const {
+    return services_.auth.get();
+}
+
+bool HomeViewModel::connected() const {
+    return dialOf(state_).connected();
+}
+
+bool HomeViewModel::busy() const {
+    return dialOf(state_).busy();
+}
+
+QColor HomeViewModel::stateColor() const {
+    return dialOf(state_).color();
+}
+
+QString HomeViewModel::statusLabel() const {
+    return dialOf(state_).statusLabel();
+}
+
+QString HomeViewModel::hint() const {
+    return dialOf(state_).hint();
+}
+
+QString HomeViewModel::exposedNotice() const {
+    return dialOf(state_).exposedNotice();
+}
+
+double HomeViewModel::gaugeFill() const {
+    return dialOf(state_).gaugeFill(false);
+}
+
+double HomeViewModel::stillGaugeFill() const {
+    return dialOf(state_).gaugeFill(true);
+}
+
+double HomeViewModel::brandOpacity() const {
+    return dialOf(state_).brandOpacity();
+}
+
+bool HomeViewModel::pillShown() const {
+    return HomeLocationPill(state_).visible();
+}
+
+QString HomeViewModel::pillText() const {
+    return HomeLocationPill(state_).text();
+}
+
+QString HomeViewModel::protocolBadge() const {
+    return HomeLocationPill(state_).protocolBadge();
+}
+
+QString HomeViewModel::upload() const {
+    return HomeStatistics(state_).upload();
+}
+
+QString HomeViewModel::download() const {
+    return HomeStatistics(state_).download();
+}
+
+QString HomeViewModel::latency() const {
+    return HomeStatistics(state_).latency();
+}
+
+double HomeViewModel::waveAmplitude() const {
+    return HomeStatistics(state_).waveAmplitude();
+}
+
+QString HomeViewModel::adBlockTotal() const {
+    return AdBlockStats::format(adBlockTotal_);
+}
+
+void HomeViewModel::tapDial() {
+    if (isClosed())
+        return;
+    switch (dialOf(state_).tapAction()) {
+    case HomeDial::TapAction::Connect:
+        services_.connect();
+        break;
+    case HomeDial::TapAction::Disconnect:
+        services_.disconnect();
+        break;
+    case HomeDial::TapAction::None:
+        break;
+    }
+}
+
+void HomeViewModel::openLocations() {
+    if (!isClosed())
+        navigator_.push(QStringLiteral("/locations"), {});
+}
+
+void HomeViewModel::openSettings() {
+    if (!isClosed())
+        navigator_.push(QStringLiteral("/settings"), {});
+}
+
+void HomeViewModel::openDevices() {
+    if (!isClosed())
+        navigator_.push(QStringLiteral("/settings/devices"), {});
+}
+
 void HomeViewModel::signOut() {
     if (isClosed())
         return;
-    launch(bloc_->logoutRequested());
+    launch(services_.auth->logoutRequested());
     navigator_.go(QStringLiteral("/login"), {});
 }
 
 void HomeViewModel::close() {
     PageViewModel::close();
-    bloc_->close();
+    services_.auth->close();
+    if (services_.network)
+        disconnect(services_.network.get(), nullptr, this, nullptr);
+    connectionTimer_.reset();
+    adBlockTimer_.reset();
+    autoConnectTimer_.reset();
+    networkTimer_.reset();
+}
+
+void HomeViewModel::showConnection(const ConnectionState& state) {
+    if (isClosed() || state == state_)
+        return;
+    state_ = state;
+    stealth_->show(NembraStealthPanelContent::forState(state_));
+    followTimer();
+    emit connectionChanged();
+}
+
+void HomeViewModel::followTimer() {
+    if (!connected()) {
+        connectionTimer_.reset();
+        return;
+    }
+    refreshTimerText();
+    if (!connectionTimer_)
+        connectionTimer_ = timers_(kTimerInterval, true, [this] { refreshTimerText(); });
+}
+
+void HomeViewModel::refreshTimerText() {
+    const std::optional<ActiveConnection>& connection = state_.connection();
+    const QString text =
+        HomeStatistics::elapsedText(connection ? connection->startedAt : std::nullopt, services_.clock());
+    if (text == timerText_)
+        return;
+    timerText_ = text;
+    emit timerTextChanged();
+}
+
+void HomeViewModel::refreshAdBlock() {
+    const qint64 total = AdBlockStats::total();
+    if (total == adBlockTotal_)
+        return;
+    adBlockTotal_ = total;
+    emit adBlockChanged();
+}
+
+void HomeViewModel::onNetworkChanged(const QList<NetworkKind>& active) {
+    if (isClosed() ||
+        !AutoConnectRule::connectsOnNetworkChange(active, autoConnectChoices(preferences_), state_))
+        return;
+    networkTimer_ = timers_(AutoConnectRule::networkChangeDelay, false, [this] {
+        networkTimer_.reset();
+        if (!isClosed() && AutoConnectRule::stillIdle(state_))
+            services_.connect();
+    });
 }
 
 } // namespace kestrow

@@ -25,9 +25,11 @@ QString NodeTile::protocolBadge() const {
 }
 
 QString NodeTile::subtitle() const {
-    if (node_.isDedicated() && node_.ipAddress() && !node_.ipAddress()->isEmpty())
-        return *node_.ipAddress();
-    return node_.city().value_or(QString());
+    return showsAddress() ? *node_.ipAddress() : node_.city().value_or(QString());
+}
+
+bool NodeTile::showsAddress() const {
+    return node_.isDedicated() && node_.ipAddress() && !node_.ipAddress()->isEmpty();
 }
 
 QString NodeTile::latencyText() const {

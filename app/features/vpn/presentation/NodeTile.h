@@ -23,6 +23,8 @@ public:
     bool dedicatedBadge() const { return node_.isDedicated(); }
     // A dedicated node's own address, else the city; empty when there is neither.
     QString subtitle() const;
+    // The subtitle is the node's address, whose digits are set in equal widths so addresses line up.
+    bool showsAddress() const;
 
     // The node's probe has not answered yet: a spinner instead of the latency.
     bool probing() const { return probing_; }

@@ -1,5 +1,6 @@
-// The scene the automation interface's tests drive: a stack whose page holds controls, texts hidden in
-// each way a person cannot see, and names that a popup, a drawer and the rest of the scene share with it.
+// The scene the automation interface's tests drive: a stack whose page holds controls, a list whose rows
+// are made beyond what it shows, texts hidden in each way a person cannot see, and names that a popup, a
+// drawer and the rest of the scene share with it.
 import QtQuick
 import QtQuick.Controls
 
@@ -19,6 +20,7 @@ Item {
     property var record: ({ name: "Ada", tags: ["a", "b"] })
     property url link: "https://example.invalid/path"
     property color tint: "#336699"
+    property string lastRow
 
     // Starts a page change that lasts until the test ends.
     function startSlowPageChange() {
@@ -115,6 +117,28 @@ Item {
                 x: 2000
                 y: 10
                 text: "outside"
+            }
+            // Two rows and a third of the next fit; the rows after are made ahead of scrolling, inside the
+            // window but clipped away.
+            ListView {
+                objectName: "rows"
+                x: 260
+                y: 100
+                width: 200
+                height: 70
+                clip: true
+                cacheBuffer: 200
+                model: 20
+
+                delegate: Button {
+                    required property int index
+
+                    objectName: "row_" + index
+                    width: 200
+                    height: 30
+                    text: "Row " + index
+                    onClicked: root.lastRow = objectName // qmllint disable unqualified
+                }
             }
             Item {
                 visible: false

@@ -3,6 +3,7 @@
 #include "core/automation/AutomationServer.h"
 
 #include "AutomationClient.h"
+#include "core/automation/ItemFinder.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,8 @@ private slots:
         QCOMPARE(view_->status(), QQuickView::Ready);
         view_->show();
         QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+        // The list makes the rows beyond what it shows in the background.
+        QTRY_VERIFY(ItemFinder(*view_).find("row_3"));
         server_ = std::make_unique<AutomationServer>(*view_, [] { return QStringLiteral("/login"); });
         const std::optional<QString> refusal = server_->listen(socketPath());
         QVERIFY2(!refusal, qPrintable(refusal.value_or(QString())));
@@ -145,6 +148,10 @@ private slots:
             << QByteArray(R"({"cmd": "click", "objectName": "hidden"})") << "\"hidden\" is not visible";
         QTest::newRow("click outside the window")
             << QByteArray(R"({"cmd": "click", "objectName": "outside"})") << "\"outside\" is not visible";
+        QTest::newRow("click a row scrolled out of its list")
+            << QByteArray(R"({"cmd": "click", "objectName": "row_3"})") << "\"row_3\" is not visible";
+        QTest::newRow("click a row whose centre is scrolled out of its list")
+            << QByteArray(R"({"cmd": "click", "objectName": "row_2"})") << "scrolled out of view";
         QTest::newRow("click what is no item")
             << QByteArray(R"({"cmd": "click", "objectName": "popup"})") << "\"popup\" is not an item";
         QTest::newRow("type into hidden")
@@ -177,6 +184,11 @@ private slots:
         QCOMPARE(clicks(), 1);
         QVERIFY(ok(client_.click("submit")));
         QCOMPARE(clicks(), 2);
+    }
+
+    void clickReachesARowOfAList() {
+        QVERIFY2(ok(client_.click("row_1")), "click refused");
+        QCOMPARE(view_->rootObject()->property("lastRow").toString(), QString("row_1"));
     }
 
     void clickWaitsForThePagesToSettle() {
@@ -250,6 +262,9 @@ private slots:
         QTest::newRow("inside a hidden item") << "insideHidden" << false;
         QTest::newRow("fully transparent") << "transparent" << false;
         QTest::newRow("outside the window") << "outside" << false;
+        QTest::newRow("row of a list") << "row_1" << true;
+        QTest::newRow("row partly scrolled out of its list") << "row_2" << true;
+        QTest::newRow("row clipped away by its list") << "row_3" << false;
         QTest::newRow("inside a closed popup") << "popupOnly" << false;
         QTest::newRow("closed popup") << "popup" << false;
     }

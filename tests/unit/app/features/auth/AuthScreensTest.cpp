@@ -25,6 +25,7 @@
 #include "features/auth/application/AuthBloc.h"
 #include "features/auth/presentation/OnboardingViewModel.h"
 #include "features/vpn/application/ConnectionBloc.h"
+#include "features/vpn/platform/ConnectivityWatch.h"
 #include "features/vpn/platform/VpnMethodChannel.h"
 
 #include <QDir>
@@ -91,6 +92,7 @@ private slots:
         const auto api = std::make_shared<ApiClient>(registry().get<SecureStorage>());
         registry().registerSingleton<ConsentService>(
             std::make_shared<ConsentService>(PreferenceStore::instance(), api));
+        registry().registerLazySingleton<ConnectivityWatch>([] { return ConnectivityWatch::start(); });
         registry().registerLazySingleton<ConnectionBloc>([this, api] {
             return std::make_shared<ConnectionBloc>(api, std::make_shared<VpnMethodChannel>(link_.appSide()),
                                                     PreferenceStore::instance());
@@ -174,8 +176,9 @@ private slots:
         QTest::keyClick(view_.get(), Qt::Key_Return);
         QVERIFY(settledOn("/home"));
         QCOMPARE(repository_->calls.first(), QString("login ana@example.com secret1 remember"));
-        QTRY_COMPARE(item("homeEmail")->property("text").toString(), QString("ana@example.com"));
-        click("homeSignOut");
+        QTRY_VERIFY(item("homeDial") && item("homeDial")->isVisible());
+        // Wide enough for the sidebar, which signs out.
+        click("sidebarSignOut");
         QVERIFY(settledOn("/login"));
         QTRY_VERIFY(repository_->calls.contains("logout"));
     }
@@ -284,7 +287,7 @@ private slots:
         if (path == "/")
             QTRY_VERIFY(item("splashUnlock") && item("splashUnlock")->isVisible());
         if (path == "/home")
-            QTRY_VERIFY(!item("homeEmail")->property("text").toString().isEmpty());
+            QTRY_VERIFY(item("homeDialSection") && item("homeDialSection")->property("settled").toBool());
         const QString name = (path == "/" ? QString("splash-locked") : path.mid(1)) + "-" + look.name;
         save(name);
     }

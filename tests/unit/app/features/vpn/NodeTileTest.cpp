@@ -111,24 +111,30 @@ private slots:
         QTest::addColumn<std::optional<QString>>("address");
         QTest::addColumn<std::optional<QString>>("city");
         QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<bool>("showsAddress");
         const std::optional<QString> none;
         const std::optional<QString> address = QString("203.0.113.7");
         const std::optional<QString> city = QString("Frankfurt");
-        QTest::newRow("dedicated with address") << true << address << city << "203.0.113.7";
-        QTest::newRow("dedicated without address") << true << none << city << "Frankfurt";
-        QTest::newRow("shared node with address") << false << address << city << "Frankfurt";
-        QTest::newRow("neither") << false << none << none << "";
+        QTest::newRow("dedicated with address") << true << address << city << "203.0.113.7" << true;
+        QTest::newRow("dedicated with empty address")
+            << true << std::optional<QString>("") << city << "Frankfurt" << false;
+        QTest::newRow("dedicated without address") << true << none << city << "Frankfurt" << false;
+        QTest::newRow("shared node with address") << false << address << city << "Frankfurt" << false;
+        QTest::newRow("neither") << false << none << none << "" << false;
     }
     void subtitlePrefersADedicatedAddress() {
         QFETCH(bool, dedicated);
         QFETCH(std::optional<QString>, address);
         QFETCH(std::optional<QString>, city);
         QFETCH(QString, subtitle);
+        QFETCH(bool, showsAddress);
         VpnNode::Fields node = fields("n-1");
         node.isDedicated = dedicated;
         node.ipAddress = address;
         node.city = city;
-        QCOMPARE(NodeTile(VpnNode(node), ServerListState{}).subtitle(), subtitle);
+        const NodeTile tile(VpnNode(node), ServerListState{});
+        QCOMPARE(tile.subtitle(), subtitle);
+        QCOMPARE(tile.showsAddress(), showsAddress);
     }
 
     void latencyBadgeFollowsTheProbe_data() {

@@ -4,11 +4,10 @@
 #include "features/vpn/application/ServerListCubit.h"
 
 #include "Await.h"
-#include "core/utils/SharedResult.h"
-#include "features/vpn/domain/VpnRepository.h"
+#include "FakeProbes.h"
+#include "FakeVpnRepository.h"
 
 #include <QTest>
-#include <map>
 
 using namespace kestrow;
 using namespace kestrow::testing;
@@ -35,92 +34,6 @@ QStringList idsOf(const QList<VpnNode>& nodes) {
     return ids;
 }
 
-template <typename T>
-Either<Failure, T> answer(const std::optional<T>& value) {
-    if (value)
-        return right(*value);
-    return left(Failure(ServerFailure("Unavailable")));
-}
-
-// Every call waits at the gate when there is one, so a test can see what is in flight at once.
-class FakeRepository : public VpnRepository {
-public:
-    std::optional<QList<VpnNode>> nodes = QList<VpnNode>();
-    std::optional<QList<VpnNode>> dedicated = QList<VpnNode>();
-    std::optional<QList<VpnNode>> recents = QList<VpnNode>();
-    std::optional<QStringList> favorites = QStringList();
-    std::optional<VpnNode> recommended;
-    bool storageFails = false;
-    std::shared_ptr<SharedResult<bool>> gate;
-    int started = 0;
-    QStringList toggled;
-    QStringList saved;
-
-    QCoro::Task<Either<Failure, QList<VpnNode>>> getNodes() override {
-        co_await wait();
-        co_return answer(nodes);
-    }
-    QCoro::Task<Either<Failure, VpnNode>> getRecommendedNode() override {
-        co_await wait();
-        co_return answer(recommended);
-    }
-    QCoro::Task<Either<Failure, QList<VpnNode>>> getDedicatedNodes() override {
-        co_await wait();
-        co_return answer(dedicated);
-    }
-    QCoro::Task<Either<Failure, QList<VpnNode>>> getRecentNodes() override {
-        co_await wait();
-        co_return answer(recents);
-    }
-    QCoro::Task<Either<Failure, QStringList>> getFavoriteNodeIds() override {
-        co_await wait();
-        co_return answer(favorites);
-    }
-    QCoro::Task<Either<Failure, std::monostate>> toggleFavorite(QString nodeId) override {
-        co_await wait();
-        toggled << nodeId;
-        co_return stored();
-    }
-    QCoro::Task<Either<Failure, std::monostate>> saveRecent(VpnNode node) override {
-        co_await wait();
-        saved << node.id();
-        co_return stored();
-    }
-
-private:
-    QCoro::Task<> wait() {
-        ++started;
-        if (const auto held = gate)
-            co_await *held;
-    }
-    Either<Failure, std::monostate> stored() const {
-        if (storageFails)
-            return left(Failure(CacheFailure()));
-        return right(std::monostate());
-    }
-};
-
-// Probes that finish when the test sets their host's result.
-class FakeProbes {
-public:
-    ServerListCubit::Probe probe() {
-        return [this](QString host, qint64 port) -> QCoro::Task<std::optional<qint64>> {
-            started << host + ":" + QString::number(port);
-            auto result = results_.try_emplace(host, std::make_shared<SharedResult<std::optional<qint64>>>())
-                              .first->second;
-            co_return co_await *result;
-        };
-    }
-    void finish(const QString& host, std::optional<qint64> milliseconds) {
-        results_.at(host)->set(milliseconds);
-    }
-
-    QStringList started;
-
-private:
-    std::map<QString, std::shared_ptr<SharedResult<std::optional<qint64>>>> results_;
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(Pings)
@@ -130,7 +43,7 @@ class ServerListCubitTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        repository_ = std::make_shared<FakeRepository>();
+        repository_ = std::make_shared<FakeVpnRepository>();
         probes_ = std::make_unique<FakeProbes>();
         cubit_ = std::make_unique<ServerListCubit>(repository_, probes_->probe());
         states_.clear();
@@ -335,7 +248,7 @@ private slots:
     }
 
 private:
-    std::shared_ptr<FakeRepository> repository_;
+    std::shared_ptr<FakeVpnRepository> repository_;
     std::unique_ptr<FakeProbes> probes_;
     std::unique_ptr<ServerListCubit> cubit_;
     QList<ServerListState> states_;

@@ -1,0 +1,352 @@
+// What the home screen costs while someone looks at it and while nobody can. Processor time per second of
+// wall time of an empty Qt Quick window (the baseline), of the home screen connected over the stealth
+// protocol with everything moving and one statistics sample a second, and of that screen hidden, which
+// should come close to the baseline. Then the resident memory of the whole client signed in on the home
+// screen beside that of a process showing an empty window. The figures are printed as plain lines with
+// their ratios to the baselines; Google Benchmark's options, which ./dev bench passes to every benchmark,
+// do not apply to them and are ignored.
+#include "Await.h"
+#include "ClientSession.h"
+#include "ClientSteps.h"
+#include "DevServerProcess.h"
+#include "FakeAuthRepository.h"
+#include "core/automation/ItemFinder.h"
+#include "core/di/ServiceRegistry.h"
+#include "core/features/AdBlockStats.h"
+#include "core/features/FeatureFlags.h"
+#include "core/i18n/LocaleCubit.h"
+#include "core/router/AppRouter.h"
+#include "core/storage/PreferenceStore.h"
+#include "core/storage/SecureStorage.h"
+#include "core/theme/AppTheme.h"
+#include "core/theme/ThemeCubit.h"
+#include "features/auth/application/AuthBloc.h"
+#include "features/vpn/presentation/HomeViewModel.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Kestrow_AppPlugin)
+
+using namespace kestrow;
+using namespace kestrow::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::chrono::milliseconds kWarmUp = 1s;
+constexpr std::chrono::milliseconds kMeasured = 5s;
+const QSize kWindow(1280, 800);
+const char* const kEmptyWindowFlag = "--empty-window";
+// Set once the bench runs inside a keyring of its own.
+const char* const kInKeyring = "KESTROW_BENCH_IN_KEYRING";
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+void runEventLoop(std::chrono::milliseconds span) {
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Milliseconds of processor time per second of wall time while the event loop runs, after a warm-up.
+double cpuLoad() {
+    runEventLoop(kWarmUp);
+    QElapsedTimer wall;
+    const double before = processCpuSeconds();
+    wall.start();
+    runEventLoop(kMeasured);
+    return (processCpuSeconds() - before) * 1000.0 / (double(wall.nsecsElapsed()) / 1e9);
+}
+
+std::optional<qint64> residentKilobytes(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).simplified().split(' ').value(0).toLongLong();
+    }
+    return std::nullopt;
+}
+
+// The baseline process: an empty window that says once it has drawn its first frame, then waits to be
+// ended.
+int showEmptyWindow(QGuiApplication& app) {
+    QQuickWindow window;
+    window.resize(kWindow);
+    QObject::connect(
+        &window, &QQuickWindow::frameSwapped, &app,
+        [] {
+            std::puts("shown");
+            std::fflush(stdout);
+        },
+        Qt::SingleShotConnection);
+    window.show();
+    return app.exec();
+}
+
+std::optional<qint64> emptyWindowProcessKilobytes() {
+    QProcess baseline;
+    baseline.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kEmptyWindowFlag)});
+    while (!baseline.readAllStandardOutput().contains("shown")) {
+        if (!baseline.waitForReadyRead(10000))
+            return std::nullopt;
+    }
+    runEventLoop(kWarmUp);
+    const std::optional<qint64> kilobytes = residentKilobytes(baseline.processId());
+    baseline.kill();
+    baseline.waitForFinished();
+    return kilobytes;
+}
+
+// The home screen in the root view as the client shows it, over the real view model, connected over the
+// stealth protocol to a server for an hour and two minutes, with one statistics sample a second.
+class HomeScreen {
+public:
+    HomeScreen() {
+        preferences_ = std::make_unique<PreferenceStore>(dir_.filePath("preferences.json"));
+        FeatureFlags::apply(nlohmann::ordered_json{{"adBlocking", true}});
+        (void)preferences_->setInt(AdBlockStats::kPreferenceKey, 1284);
+        AdBlockStats::reset(preferences_.get());
+        repository_->restoredUser = testUser();
+
+        ServiceRegistry& registry = serviceRegistry();
+        registry.reset();
+        registry.registerLazySingleton<SecureStorage>([] { return std::make_shared<SecureStorage>(); });
+        registry.registerSingleton<AuthRepository>(repository_);
+        registry.registerFactory<AuthBloc>(
+            [&registry] { return std::make_shared<AuthBloc>(registry.get<AuthRepository>()); });
+        registry.registerSingleton<ThemeCubit>(std::make_shared<ThemeCubit>(*preferences_));
+        registry.registerSingleton<LocaleCubit>(
+            std::make_shared<LocaleCubit>(*preferences_, QStringList{"en-US"}));
+        registry.registerSingleton<AppTheme>(
+            std::make_shared<AppTheme>(*registry.get<ThemeCubit>(), true, false));
+        registry.registerSingleton<AppRouter>(
+            std::make_shared<AppRouter>([]() -> QCoro::Task<bool> { co_return true; }, routes()));
+        // The sidebar shows the signed-in account, as in the client.
+        await(registry.get<SecureStorage>()->saveUserSession(repository_->restoredUser->email()));
+
+        engine_.addImportPath("qrc:/qt/qml");
+        view_ = std::make_unique<QQuickView>(&engine_, nullptr);
+        view_->setResizeMode(QQuickView::SizeRootObjectToView);
+        view_->setSource(QUrl("qrc:/qt/qml/Kestrow/App/qml/HarbexApp.qml"));
+        view_->resize(kWindow);
+        show();
+        await(router().navigate(AppRouter::Mode::Go, "/home", {}));
+        model_->showConnection(sample());
+        QTest::qWaitFor([this] { return settled(); }, 10000);
+
+        sampler_.setInterval(1s);
+        QObject::connect(&sampler_, &QTimer::timeout, [this] {
+            ++seconds_;
+            if (model_)
+                model_->showConnection(sample());
+        });
+        sampler_.start();
+    }
+
+    ~HomeScreen() {
+        view_.reset();
+        serviceRegistry().reset();
+        AdBlockStats::reset();
+        FeatureFlags::apply(nlohmann::ordered_json::object());
+    }
+
+    // False when the screen never got to its connected look.
+    bool ready() const { return model_ && settled(); }
+
+    void show() {
+        view_->show();
+        QTest::qWaitForWindowExposed(view_.get());
+    }
+    void hide() { view_->hide(); }
+
+private:
+    static AppRouter& router() { return *serviceRegistry().get<AppRouter>(); }
+
+    QList<RouteDefinition> routes() {
+        return {
+            {"/home", QUrl("qrc:/qt/qml/Kestrow/App/qml/vpn/HomePage.qml"), [this](RouteEntry&) -> QObject* {
+                 const Navigator stays{.go = [](const QString&, const QVariant&) {},
+                                       .push = [](const QString&, const QVariant&) {},
+                                       .back = [](const QString&) {}};
+                 auto* model = new HomeViewModel(
+                     {.auth = serviceRegistry().get<AuthBloc>(), .connect = [] {}, .disconnect = [] {}},
+                     *preferences_, stays);
+                 model_ = model;
+                 return model;
+             }}};
+    }
+
+    // The connection as a statistics sample `seconds_` into the measurement finds it: its counters grow
+    // at a steady pace and the latency wobbles by a few milliseconds.
+    ConnectionState sample() const {
+        const VpnNode node({.id = "nl-ams-2",
+                            .name = "Amsterdam 2",
+                            .country = "NL",
+                            .countryName = "Netherlands",
+                            .city = "Amsterdam",
+                            .protocol = "nembra"});
+        const ActiveConnection connection{.id = "c-nl-ams-2",
+                                          .node = node,
+                                          .protocol = "nembra",
+                                          .status = "connected",
+                                          .startedAt = started_};
+        const ConnectionStats stats{.upload = 3'250'586 + seconds_ * 24'000,
+                                    .download = 13'002'342 + seconds_ * 310'000,
+                                    .latency = 38 + seconds_ % 5,
+                                    .uptime = std::chrono::seconds(62 * 60 + seconds_)};
+        return ConnectionState::connected(connection, stats);
+    }
+
+    bool settled() const {
+        QObject* section = ItemFinder(*view_).find("homeDialSection");
+        return section && section->property("settled").toBool();
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<PreferenceStore> preferences_;
+    std::shared_ptr<FakeAuthRepository> repository_ = std::make_shared<FakeAuthRepository>();
+    QQmlEngine engine_;
+    std::unique_ptr<QQuickView> view_;
+    QPointer<HomeViewModel> model_;
+    QTimer sampler_;
+    qint64 seconds_ = 0;
+    const QDateTime started_ = QDateTime::currentDateTimeUtc().addSecs(-62 * 60);
+};
+
+// The whole client, signed in with the demo account as a person would and standing on the home screen. Run
+// through QtTest, whose checks the automation steps report with.
+class ClientOnTheHomeScreen : public QObject {
+    Q_OBJECT
+
+public:
+    std::optional<qint64> kilobytes;
+
+private slots:
+    void signedInOnTheHomeScreen() {
+        QString error;
+        const std::unique_ptr<ClientSession> session = ClientSession::open({}, error);
+        QVERIFY2(session, qPrintable(error));
+        reachSignIn(*session);
+        if (QTest::currentTestFailed())
+            return;
+        AutomationClient& client = session->automation();
+        submitSignIn(client, DevServerProcess::kDemoEmail, DevServerProcess::kDemoPassword);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(route(client, "/home", "/login"), QStringList({"/home"}));
+        const AutomationClient::Poll settled =
+            client.waitFor("homeDialSection", "settled", isTrue, kSettleLimit);
+        QVERIFY2(settled.satisfied, describe(settled.lastAnswer));
+        // As long as the baseline process was given after its first frame.
+        runEventLoop(kWarmUp);
+        const std::optional<qint64> pid = session->clientPid();
+        QVERIFY(pid);
+        kilobytes = residentKilobytes(*pid);
+        QVERIFY(kilobytes);
+    }
+};
+
+void printLoad(const char* what, double milliseconds, double baseline) {
+    std::printf("  %-44s %8.2f ms/s", what, milliseconds);
+    if (baseline > 0)
+        std::printf("  %8.2f x baseline", milliseconds / baseline);
+    std::printf("\n");
+}
+
+void printMemory(const char* what, std::optional<qint64> kilobytes, std::optional<qint64> baseline) {
+    if (!kilobytes) {
+        std::printf("  %-44s not measured\n", what);
+        return;
+    }
+    std::printf("  %-44s %8.1f MB", what, double(*kilobytes) / 1024.0);
+    if (baseline && *baseline > 0)
+        std::printf("  %8.2f x baseline", double(*kilobytes) / double(*baseline));
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool emptyWindow = argc > 1 && qstrcmp(argv[1], kEmptyWindowFlag) == 0;
+    // The screen's sidebar reads the signed-in account from the keychain: the bench runs again inside a
+    // D-Bus session and keyring of its own, so that it never touches, or prompts for, the desktop's.
+    if (!emptyWindow && qEnvironmentVariableIsEmpty(kInKeyring)) {
+        qputenv(kInKeyring, "1");
+        std::vector<char*> command{const_cast<char*>(KESTROW_WITH_KEYRING)};
+        command.insert(command.end(), argv, argv + argc);
+        command.push_back(nullptr);
+        ::execv(KESTROW_WITH_KEYRING, command.data());
+        std::perror(KESTROW_WITH_KEYRING);
+        return 1;
+    }
+    QGuiApplication app(argc, argv);
+    if (emptyWindow)
+        return showEmptyWindow(app);
+
+    std::printf("Processor time per second of wall time, %lld s each after %lld s:\n",
+                qint64(std::chrono::duration_cast<std::chrono::seconds>(kMeasured).count()),
+                qint64(std::chrono::duration_cast<std::chrono::seconds>(kWarmUp).count()));
+    double baseline = 0;
+    {
+        QQuickWindow window;
+        window.resize(kWindow);
+        window.show();
+        QTest::qWaitForWindowExposed(&window);
+        baseline = cpuLoad();
+    }
+    printLoad("empty window, shown (baseline)", baseline, 0);
+    {
+        HomeScreen home;
+        if (!home.ready()) {
+            std::fprintf(stderr, "the home screen did not reach its connected look\n");
+            return 1;
+        }
+        printLoad("home, connected over nembra, shown", cpuLoad(), baseline);
+        home.hide();
+        printLoad("home, connected over nembra, hidden", cpuLoad(), baseline);
+    }
+
+    std::printf("Resident memory (VmRSS):\n");
+    const std::optional<qint64> emptyKilobytes = emptyWindowProcessKilobytes();
+    printMemory("empty window process (baseline)", emptyKilobytes, std::nullopt);
+    std::optional<qint64> clientKilobytes;
+    if (const std::optional<QString> reason = ClientSession::unavailableReason()) {
+        std::printf("  client on the home screen: skipped, %s\n", qPrintable(*reason));
+    } else {
+        ClientOnTheHomeScreen client;
+        if (QTest::qExec(&client, QStringList{QCoreApplication::applicationFilePath(), "-silent"}) != 0)
+            std::printf("  client on the home screen: not reached, see above\n");
+        clientKilobytes = client.kilobytes;
+    }
+    if (clientKilobytes)
+        printMemory("client signed in, on the home screen", clientKilobytes, emptyKilobytes);
+    std::fflush(stdout);
+    return 0;
+}
+
+#include "HomeScreenBench.moc"

@@ -1,0 +1,108 @@
+#include "ClientSteps.h"
+
+#include <QImage>
+#include <QTest>
+
+namespace kestrow::testing {
+
+using json = AutomationClient::json;
+
+QByteArray describe(const json& answer) {
+    return QByteArray::fromStdString(answer.dump());
+}
+
+QStringList route(AutomationClient& client, const QString& target, const QString& from) {
+    QStringList visited;
+    client.waitFor(
+        json{{"cmd", "location"}},
+        [&](const json& answer) {
+            const QString location = QString::fromStdString(answer.value("location", std::string()));
+            const bool stillLeaving = visited.isEmpty() && location == from;
+            if (!location.isEmpty() && !stillLeaving && (visited.isEmpty() || visited.last() != location))
+                visited << location;
+            return location == target;
+        },
+        kRouteLimit);
+    return visited;
+}
+
+bool isTrue(const json& value) {
+    return value == true;
+}
+
+bool isFalse(const json& value) {
+    return value == false;
+}
+
+QString locationOf(AutomationClient& client) {
+    return QString::fromStdString(client.location().value("location", std::string()));
+}
+
+json value(AutomationClient& client, const QString& objectName, const QString& name) {
+    return client.property(objectName, name).value("value", json());
+}
+
+QString textOf(AutomationClient& client, const QString& objectName) {
+    const json text = value(client, objectName, "text");
+    return text.is_string() ? QString::fromStdString(text.get<std::string>()) : QString();
+}
+
+void start(ClientSession& session) {
+    const std::optional<QString> notStarted = session.startClient();
+    QVERIFY2(!notStarted, qPrintable(notStarted.value_or(QString())));
+}
+
+void clickWhenShown(AutomationClient& client, const QString& objectName) {
+    const AutomationClient::Poll shown = client.waitForVisible(objectName, kSettleLimit);
+    QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
+    const AutomationClient::Poll still = client.waitFor("appStack", "busy", isFalse, kSettleLimit);
+    QVERIFY2(still.satisfied, describe(still.lastAnswer));
+    const json clicked = client.click(objectName);
+    QVERIFY2(clicked.value("ok", false), describe(clicked));
+}
+
+void fillWhenShown(AutomationClient& client, const QList<std::pair<QString, QString>>& form) {
+    for (const auto& [field, input] : form) {
+        const AutomationClient::Poll shown = client.waitForVisible(field, kSettleLimit);
+        QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
+        const json typed = client.type(field, input);
+        QVERIFY2(typed.value("ok", false), describe(typed));
+    }
+}
+
+void keepScreen(ClientSession& session, const QString& name) {
+    AutomationClient& client = session.automation();
+    const AutomationClient::Poll still = client.waitFor("appStack", "busy", isFalse, kSettleLimit);
+    QVERIFY2(still.satisfied, describe(still.lastAnswer));
+    if (isTrue(client.visible("formColumn").value("value", json()))) {
+        const AutomationClient::Poll entered = client.waitFor(
+            "formColumn", "rise", [](const json& value) { return value == 0; }, kSettleLimit);
+        QVERIFY2(entered.satisfied, describe(entered.lastAnswer));
+    }
+    const QString path = session.filePath(name);
+    const json shot = client.screenshot(path);
+    QVERIFY2(shot.value("ok", false), describe(shot));
+    QVERIFY(!QImage(path).isNull());
+    ClientSession::keepForPeople(path, name);
+}
+
+void reachSignIn(ClientSession& session) {
+    start(session);
+    if (QTest::currentTestFailed())
+        return;
+    AutomationClient& client = session.automation();
+    QCOMPARE(route(client, "/onboarding"), QStringList({"/", "/onboarding"}));
+    clickWhenShown(client, "onboardingSkip");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(route(client, "/login", "/onboarding"), QStringList({"/login"}));
+}
+
+void submitSignIn(AutomationClient& client, const QString& email, const QString& password) {
+    fillWhenShown(client, {{"loginEmail", email}, {"loginPassword", password}});
+    if (QTest::currentTestFailed())
+        return;
+    clickWhenShown(client, "loginSubmit");
+}
+
+} // namespace kestrow::testing

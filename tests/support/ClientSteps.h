@@ -1,0 +1,44 @@
+// Steps the end-to-end tests take through the real client's automation socket, as a person would: wait for
+// a control to show and the pages to stand still before clicking or typing, follow the route, keep a
+// screenshot. Steps that check report through QTest; callers stop when QTest::currentTestFailed().
+#pragma once
+
+#include "ClientSession.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <utility>
+
+namespace kestrow::testing {
+
+// A route change comes after a round trip to the backend at most; the locked splash after the device
+// lock's own 12 s limit at most.
+inline constexpr std::chrono::milliseconds kRouteLimit{30000};
+inline constexpr std::chrono::milliseconds kSettleLimit{10000};
+
+QByteArray describe(const AutomationClient::json& answer);
+bool isTrue(const AutomationClient::json& value);
+bool isFalse(const AutomationClient::json& value);
+
+// The locations shown, in order, until `target` is reached or the limit passes. The page being left,
+// `from`, counts only if it comes back; the empty location before the router exists is none.
+QStringList route(AutomationClient& client, const QString& target, const QString& from = {});
+QString locationOf(AutomationClient& client);
+// A property's value, or null when the item or the property is unknown.
+AutomationClient::json value(AutomationClient& client, const QString& objectName, const QString& name);
+QString textOf(AutomationClient& client, const QString& objectName);
+
+void start(ClientSession& session);
+// A page in transition lets no click through, as for a person, so the click waits for it to stand.
+void clickWhenShown(AutomationClient& client, const QString& objectName);
+// The route changes before the new page has come in, so each field is typed into once it is shown.
+void fillWhenShown(AutomationClient& client, const QList<std::pair<QString, QString>>& form);
+// Until the page transition and a form's entrance are over, then the window as a picture, kept.
+void keepScreen(ClientSession& session, const QString& name);
+// A first launch, through the onboarding's "Skip", to the sign-in screen.
+void reachSignIn(ClientSession& session);
+void submitSignIn(AutomationClient& client, const QString& email, const QString& password);
+
+} // namespace kestrow::testing
