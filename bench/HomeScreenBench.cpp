@@ -109,9 +109,11 @@ int showEmptyWindow(QGuiApplication& app) {
 std::optional<qint64> emptyWindowProcessKilobytes() {
     QProcess baseline;
     baseline.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kEmptyWindowFlag)});
-    while (!baseline.readAllStandardOutput().contains("shown")) {
+    QByteArray said;
+    while (!said.contains("shown")) {
         if (!baseline.waitForReadyRead(10000))
             return std::nullopt;
+        said += baseline.readAllStandardOutput();
     }
     runEventLoop(kWarmUp);
     const std::optional<qint64> kilobytes = residentKilobytes(baseline.processId());
@@ -152,10 +154,12 @@ public:
         view_->setResizeMode(QQuickView::SizeRootObjectToView);
         view_->setSource(QUrl("qrc:/qt/qml/Kestrow/App/qml/HarbexApp.qml"));
         view_->resize(kWindow);
-        show();
+        view_->show();
+        const bool exposed = QTest::qWaitForWindowExposed(view_.get());
         await(router().navigate(AppRouter::Mode::Go, "/home", {}));
-        model_->showConnection(sample());
-        QTest::qWaitFor([this] { return settled(); }, 10000);
+        if (model_)
+            model_->showConnection(sample());
+        ready_ = exposed && QTest::qWaitFor([this] { return settled(); }, 10000);
 
         sampler_.setInterval(1s);
         QObject::connect(&sampler_, &QTimer::timeout, [this] {
@@ -174,12 +178,7 @@ public:
     }
 
     // False when the screen never got to its connected look.
-    bool ready() const { return model_ && settled(); }
-
-    void show() {
-        view_->show();
-        QTest::qWaitForWindowExposed(view_.get());
-    }
+    bool ready() const { return ready_; }
     void hide() { view_->hide(); }
 
 private:
@@ -233,6 +232,7 @@ private:
     QPointer<HomeViewModel> model_;
     QTimer sampler_;
     qint64 seconds_ = 0;
+    bool ready_ = false;
     const QDateTime started_ = QDateTime::currentDateTimeUtc().addSecs(-62 * 60);
 };
 
@@ -316,7 +316,10 @@ int main(int argc, char** argv) {
         QQuickWindow window;
         window.resize(kWindow);
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            std::fprintf(stderr, "the empty window was never shown\n");
+            return 1;
+        }
         baseline = cpuLoad();
     }
     printLoad("empty window, shown (baseline)", baseline, 0);

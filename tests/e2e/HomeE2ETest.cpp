@@ -35,12 +35,8 @@ private slots:
     }
 
     void connectPickAStealthServerAndDisconnect() {
-        QString error;
-        const std::unique_ptr<ClientSession> session = ClientSession::open(
-            {.helper = true, .devServerArguments = kSlowConnect, .systemLocale = "en_US.UTF-8"}, error);
-        QVERIFY2(session, qPrintable(error));
-        signIn(*session);
-        if (QTest::currentTestFailed())
+        const std::unique_ptr<ClientSession> session = signedInSession();
+        if (!session)
             return;
         AutomationClient& client = session->automation();
         QCOMPARE(textOf(client, "homeStatusLabel"), QString("EXPOSED"));
@@ -113,12 +109,8 @@ private slots:
     }
 
     void helperNotRunningShowsTheFailureAsIdle() {
-        QString error;
-        const std::unique_ptr<ClientSession> session = ClientSession::open(
-            {.helper = true, .devServerArguments = kSlowConnect, .systemLocale = "en_US.UTF-8"}, error);
-        QVERIFY2(session, qPrintable(error));
-        signIn(*session);
-        if (QTest::currentTestFailed())
+        const std::unique_ptr<ClientSession> session = signedInSession();
+        if (!session)
             return;
         session->helper()->crash();
         AutomationClient& client = session->automation();
@@ -151,6 +143,18 @@ private slots:
     }
 
 private:
+    // A session with the helper and a slow backend, signed in with the demo account and on the home screen;
+    // nothing when a step failed.
+    std::unique_ptr<ClientSession> signedInSession() {
+        QString error;
+        std::unique_ptr<ClientSession> session = ClientSession::open(
+            {.helper = true, .devServerArguments = kSlowConnect, .systemLocale = "en_US.UTF-8"}, error);
+        [&] { QVERIFY2(session, qPrintable(error)); }();
+        if (session)
+            signIn(*session);
+        return QTest::currentTestFailed() ? nullptr : std::move(session);
+    }
+
     // The screen once the last change of state has finished moving.
     void keepHome(ClientSession& session, const QString& name) {
         const AutomationClient::Poll settled =

@@ -15,7 +15,8 @@ RoutePage {
         width: Math.min(parent.width - 48, implicitWidth)
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        text: "Page not found: " + page.route.error
+        // The route is let go while the page leaves, before the page itself is gone.
+        text: "Page not found: " + (page.route ? page.route.error : "")
         color: Theme.textPrimary
         font.family: Theme.fontFamily
         font.pixelSize: 16 * Theme.textScale

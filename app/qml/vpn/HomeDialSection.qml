@@ -12,9 +12,6 @@ ColumnLayout {
     property bool animating: true
     readonly property real dialSize: 300
     readonly property real targetFill: Theme.reduceMotion ? vm.stillGaugeFill : vm.gaugeFill
-    // The state colour for texts: as it is on dark backgrounds, deepened on light ones, where the bright
-    // green and amber would hardly read.
-    readonly property color textColor: Theme.dark ? vm.stateColor : Qt.darker(vm.stateColor, 1.7)
     // Every change of state has finished moving: the gauge's fill, the label's fade and the stealth panel.
     readonly property bool settled: Math.abs(gauge.fill - targetFill) < 0.001 && statusLabel.opacity === 1
                                     && statusLabel.y === 0 && stealth.settled
@@ -78,7 +75,7 @@ ColumnLayout {
             anchors.fill: parent
             visible: section.vm.hint !== ""
             text: section.vm.hint
-            color: section.textColor
+            color: section.vm.stateColor
             radius: gauge.trackRadius
             maxSweep: 90
             atBottom: true
@@ -99,7 +96,7 @@ ColumnLayout {
             id: statusLabel
             objectName: "homeStatusLabel"
             text: section.vm.statusLabel
-            color: section.textColor
+            color: section.vm.stateColor
             font.family: Theme.fontFamily
             font.pixelSize: 26 * Theme.textScale
             font.weight: Font.Bold

@@ -283,16 +283,18 @@ private slots:
 
     void nothingMovesWhileTheWindowIsHidden() {
         open("connected-nembra");
-        // The painters, the brand animation's frames and the stealth panel's loop.
-        const QStringList moving{"DialGauge running",      "DialGauge timer",
-                                 "NeonNetwork running",    "NeonNetwork timer",
-                                 "StatisticsWave running", "StatisticsWave timer",
-                                 "kestrowAnimation timer", "stealthPanel NumberAnimation"};
+        // The painters, the stealth panel's loop and, where the Lottie player is installed, the brand
+        // animation's frames.
+        QStringList moving{"DialGauge running",           "DialGauge timer",        "NeonNetwork running",
+                           "NeonNetwork timer",           "StatisticsWave running", "StatisticsWave timer",
+                           "stealthPanel NumberAnimation"};
+        if (finder().find("kestrowAnimation"))
+            moving << "kestrowAnimation timer";
         for (const QString& part : moving)
             QTRY_VERIFY2(movingParts().contains(part), qPrintable(movingParts().join(", ")));
 
         view_->hide();
-        QTRY_COMPARE(movingParts(), QStringList());
+        QTRY_VERIFY2(movingParts().isEmpty(), qPrintable(movingParts().join(", ")));
 
         view_->show();
         QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
