@@ -5,21 +5,15 @@
 // screen beside that of a process showing an empty window. The figures are printed as plain lines with
 // their ratios to the baselines; Google Benchmark's options, which ./dev bench passes to every benchmark,
 // do not apply to them and are ignored.
-#include "Await.h"
 #include "ClientSession.h"
 #include "ClientSteps.h"
 #include "DevServerProcess.h"
 #include "FakeAuthRepository.h"
-#include "core/automation/ItemFinder.h"
+#include "RootViewHarness.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/features/AdBlockStats.h"
 #include "core/features/FeatureFlags.h"
-#include "core/i18n/LocaleCubit.h"
-#include "core/router/AppRouter.h"
 #include "core/storage/PreferenceStore.h"
-#include "core/storage/SecureStorage.h"
-#include "core/theme/AppTheme.h"
-#include "core/theme/ThemeCubit.h"
 #include "features/auth/application/AuthBloc.h"
 #include "features/vpn/presentation/HomeViewModel.h"
 
@@ -29,20 +23,14 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
-#include <QQmlEngine>
-#include <QQuickView>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 #include <vector>
-
-Q_IMPORT_QML_PLUGIN(Kestrow_AppPlugin)
 
 using namespace kestrow;
 using namespace kestrow::testing;
@@ -127,39 +115,21 @@ std::optional<qint64> emptyWindowProcessKilobytes() {
 class HomeScreen {
 public:
     HomeScreen() {
-        preferences_ = std::make_unique<PreferenceStore>(dir_.filePath("preferences.json"));
-        FeatureFlags::apply(nlohmann::ordered_json{{"adBlocking", true}});
-        (void)preferences_->setInt(AdBlockStats::kPreferenceKey, 1284);
-        AdBlockStats::reset(preferences_.get());
         repository_->restoredUser = testUser();
+        root_ = std::make_unique<RootViewHarness>(RootViewSetup{
+            .routes = [this] { return routes(); },
+            .account = repository_,
+            // The sidebar shows the signed-in account, as in the client.
+            .signedInEmail = repository_->restoredUser->email(),
+        });
+        FeatureFlags::apply(nlohmann::ordered_json{{"adBlocking", true}});
+        (void)root_->preferences().setInt(AdBlockStats::kPreferenceKey, 1284);
+        AdBlockStats::reset(&root_->preferences());
 
-        ServiceRegistry& registry = serviceRegistry();
-        registry.reset();
-        registry.registerLazySingleton<SecureStorage>([] { return std::make_shared<SecureStorage>(); });
-        registry.registerSingleton<AuthRepository>(repository_);
-        registry.registerFactory<AuthBloc>(
-            [&registry] { return std::make_shared<AuthBloc>(registry.get<AuthRepository>()); });
-        registry.registerSingleton<ThemeCubit>(std::make_shared<ThemeCubit>(*preferences_));
-        registry.registerSingleton<LocaleCubit>(
-            std::make_shared<LocaleCubit>(*preferences_, QStringList{"en-US"}));
-        registry.registerSingleton<AppTheme>(
-            std::make_shared<AppTheme>(*registry.get<ThemeCubit>(), true, false));
-        registry.registerSingleton<AppRouter>(
-            std::make_shared<AppRouter>([]() -> QCoro::Task<bool> { co_return true; }, routes()));
-        // The sidebar shows the signed-in account, as in the client.
-        await(registry.get<SecureStorage>()->saveUserSession(repository_->restoredUser->email()));
-
-        engine_.addImportPath("qrc:/qt/qml");
-        view_ = std::make_unique<QQuickView>(&engine_, nullptr);
-        view_->setResizeMode(QQuickView::SizeRootObjectToView);
-        view_->setSource(QUrl("qrc:/qt/qml/Kestrow/App/qml/HarbexApp.qml"));
-        view_->resize(kWindow);
-        view_->show();
-        const bool exposed = QTest::qWaitForWindowExposed(view_.get());
-        await(router().navigate(AppRouter::Mode::Go, "/home", {}));
+        const bool shown = root_->openView() && root_->show(kWindow) && root_->go("/home");
         if (model_)
             model_->showConnection(sample());
-        ready_ = exposed && QTest::qWaitFor([this] { return settled(); }, 10000);
+        ready_ = shown && QTest::qWaitFor([this] { return settled(); }, 10000);
 
         sampler_.setInterval(1s);
         QObject::connect(&sampler_, &QTimer::timeout, [this] {
@@ -171,19 +141,16 @@ public:
     }
 
     ~HomeScreen() {
-        view_.reset();
-        serviceRegistry().reset();
+        root_.reset();
         AdBlockStats::reset();
         FeatureFlags::apply(nlohmann::ordered_json::object());
     }
 
     // False when the screen never got to its connected look.
     bool ready() const { return ready_; }
-    void hide() { view_->hide(); }
+    void hide() { root_->view().hide(); }
 
 private:
-    static AppRouter& router() { return *serviceRegistry().get<AppRouter>(); }
-
     QList<RouteDefinition> routes() {
         return {
             {"/home", QUrl("qrc:/qt/qml/Kestrow/App/qml/vpn/HomePage.qml"), [this](RouteEntry&) -> QObject* {
@@ -192,7 +159,7 @@ private:
                                        .back = [](const QString&) {}};
                  auto* model = new HomeViewModel(
                      {.auth = serviceRegistry().get<AuthBloc>(), .connect = [] {}, .disconnect = [] {}},
-                     *preferences_, stays);
+                     root_->preferences(), stays);
                  model_ = model;
                  return model;
              }}};
@@ -220,15 +187,12 @@ private:
     }
 
     bool settled() const {
-        QObject* section = ItemFinder(*view_).find("homeDialSection");
+        QObject* section = root_->find("homeDialSection");
         return section && section->property("settled").toBool();
     }
 
-    QTemporaryDir dir_;
-    std::unique_ptr<PreferenceStore> preferences_;
     std::shared_ptr<FakeAuthRepository> repository_ = std::make_shared<FakeAuthRepository>();
-    QQmlEngine engine_;
-    std::unique_ptr<QQuickView> view_;
+    std::unique_ptr<RootViewHarness> root_;
     QPointer<HomeViewModel> model_;
     QTimer sampler_;
     qint64 seconds_ = 0;

@@ -11,6 +11,9 @@ ColumnLayout {
     required property HomeViewModel vm
     property bool animating: true
     readonly property real dialSize: 300
+    // Spacing letters apart breaks the joins of connected scripts: Arabic's letters and Devanagari's
+    // headline.
+    readonly property real tracking: Language.language === "ar" || Language.language === "hi" ? 0 : 1
     readonly property real targetFill: Theme.reduceMotion ? vm.stillGaugeFill : vm.gaugeFill
     // Every change of state has finished moving: the gauge's fill, the label's fade and the stealth panel.
     readonly property bool settled: Math.abs(gauge.fill - targetFill) < 0.001 && statusLabel.opacity === 1
@@ -82,7 +85,7 @@ ColumnLayout {
             font.family: Theme.fontFamily
             font.pixelSize: 11
             font.weight: Font.DemiBold
-            font.letterSpacing: 2
+            font.letterSpacing: 2 * section.tracking
         }
     }
 
@@ -100,7 +103,7 @@ ColumnLayout {
             font.family: Theme.fontFamily
             font.pixelSize: 26 * Theme.textScale
             font.weight: Font.Bold
-            font.letterSpacing: 3
+            font.letterSpacing: 3 * section.tracking
 
             // A short fade-and-slide whenever the label changes.
             onTextChanged: if (!Theme.reduceMotion) change.restart()

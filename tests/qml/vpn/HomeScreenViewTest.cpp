@@ -3,36 +3,28 @@
 // the dial, the location pill and the quick-access tiles driven with real clicks and keys, the protocol
 // shown while connected, and nothing left moving while the window is hidden. Every scenario fails on a
 // QML warning; the screenshots of each state go to test-artifacts/.
-#include "Await.h"
+// moc trips over the standard <concepts> header these stand-ins lead it to, and needs none of them.
+#ifndef Q_MOC_RUN
 #include "FakeAuthRepository.h"
-#include "core/automation/ItemFinder.h"
+#endif
+#include "RootViewHarness.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/features/AdBlockStats.h"
 #include "core/features/FeatureFlags.h"
 #include "core/i18n/LocaleCubit.h"
-#include "core/router/AppRouter.h"
 #include "core/storage/PreferenceStore.h"
-#include "core/storage/SecureStorage.h"
-#include "core/theme/AppTheme.h"
 #include "core/theme/ThemeCubit.h"
 #include "features/auth/application/AuthBloc.h"
 #include "features/vpn/presentation/HomeViewModel.h"
 #include "features/vpn/presentation/painters/AnimatedPaintedItem.h"
 
-#include <QDir>
 #include <QPointer>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <nlohmann/json.hpp>
-
-Q_IMPORT_QML_PLUGIN(Kestrow_AppPlugin)
 
 using namespace kestrow;
 using namespace kestrow::testing;
@@ -106,60 +98,35 @@ class HomeScreenViewTest : public QObject {
 
 private slots:
     void initTestCase() {
-        preferences_ = std::make_unique<PreferenceStore>(dir_.filePath("preferences.json"));
+        repository_->restoredUser = testUser(kEmail);
+        root_ = std::make_unique<RootViewHarness>(RootViewSetup{
+            .routes = [this] { return routes(); },
+            .account = repository_,
+            // The sidebar shows the signed-in account.
+            .signedInEmail = kEmail,
+        });
         // Ad blocking is on and has blocked something, so the badge is part of every picture.
         FeatureFlags::apply(nlohmann::ordered_json{{"adBlocking", true}});
-        QVERIFY(preferences_->setInt(AdBlockStats::kPreferenceKey, 1284));
-        AdBlockStats::reset(preferences_.get());
-        repository_->restoredUser = testUser(kEmail);
-
-        ServiceRegistry& registry = serviceRegistry();
-        registry.reset();
-        registry.registerLazySingleton<SecureStorage>([] { return std::make_shared<SecureStorage>(); });
-        registry.registerSingleton<AuthRepository>(repository_);
-        registry.registerFactory<AuthBloc>(
-            [&registry] { return std::make_shared<AuthBloc>(registry.get<AuthRepository>()); });
-        registry.registerSingleton<ThemeCubit>(std::make_shared<ThemeCubit>(*preferences_));
-        registry.registerSingleton<LocaleCubit>(
-            std::make_shared<LocaleCubit>(*preferences_, QStringList{"en-US"}));
-        registry.registerSingleton<AppTheme>(
-            std::make_shared<AppTheme>(*registry.get<ThemeCubit>(), true, false));
-        registry.registerSingleton<AppRouter>(
-            std::make_shared<AppRouter>([]() -> QCoro::Task<bool> { co_return true; }, routes()));
-        // The sidebar shows the signed-in account.
-        await(registry.get<SecureStorage>()->saveUserSession(kEmail));
-        engine_ = std::make_unique<QQmlEngine>();
-        engine_->addImportPath("qrc:/qt/qml");
-        connect(engine_.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError>& errors) {
-            for (const QQmlError& error : errors)
-                qmlWarnings_ << error.toString();
-        });
+        QVERIFY(root_->preferences().setInt(AdBlockStats::kPreferenceKey, 1284));
+        AdBlockStats::reset(&root_->preferences());
     }
 
     void cleanupTestCase() {
-        view_.reset();
-        engine_.reset();
-        serviceRegistry().reset();
+        root_.reset();
         AdBlockStats::reset();
         FeatureFlags::apply(nlohmann::ordered_json::object());
     }
 
     void init() {
-        // QML's own warnings, printed with a QML location, and the application's, which carry their
-        // component in brackets.
-        QTest::failOnWarning(QRegularExpression(R"(qrc:|^\[\w+\])"));
+        RootViewHarness::failOnWarnings();
         requests_.clear();
-        view_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
-        view_->setResizeMode(QQuickView::SizeRootObjectToView);
-        view_->setSource(QUrl("qrc:/qt/qml/Kestrow/App/qml/HarbexApp.qml"));
-        QCOMPARE(view_->status(), QQuickView::Ready);
+        QVERIFY(root_->openView());
     }
 
     void cleanup() {
-        QVERIFY2(qmlWarnings_.isEmpty(), qPrintable(qmlWarnings_.join('\n')));
-        view_.reset();
-        serviceRegistry().get<LocaleCubit>()->choose(QString());
-        serviceRegistry().get<ThemeCubit>()->setTheme(ThemeCubit::Mode::System);
+        root_->closeView();
+        const QStringList warnings = root_->takeWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 
     void theArrangementFollowsTheWindowWidth_data() {
@@ -173,23 +140,23 @@ private slots:
         QFETCH(int, after);
         open("idle", QSize(before, 800));
         for (const int width : {before, after}) {
-            view_->resize(width, 800);
+            root_->view().resize(width, 800);
             const bool wide = width >= 900;
-            QTRY_COMPARE(shown("homeWide"), wide);
-            QCOMPARE(shown("homeNarrow"), !wide);
-            QCOMPARE(shown("homeMenu"), !wide);
+            QTRY_COMPARE(root_->shown("homeWide"), wide);
+            QCOMPARE(root_->shown("homeNarrow"), !wide);
+            QCOMPARE(root_->shown("homeMenu"), !wide);
             // The sidebar takes the drawer's place in the wide arrangement.
-            QCOMPARE(finder().find("profileDrawer") != nullptr, !wide);
-            QCOMPARE(shown("sidebar"), wide);
+            QCOMPARE(root_->find("profileDrawer") != nullptr, !wide);
+            QCOMPARE(root_->shown("sidebar"), wide);
         }
     }
 
     void theMenuButtonOpensTheDrawer() {
         open("idle", QSize(899, 800));
-        QVERIFY(!popup("profileDrawer")->property("visible").toBool());
-        QVERIFY(click("homeMenu"));
-        QTRY_VERIFY(popup("profileDrawer")->property("opened").toBool());
-        QTRY_COMPARE(item("drawerEmail")->property("text").toString(), kEmail);
+        QVERIFY(!root_->find("profileDrawer")->property("visible").toBool());
+        QVERIFY(root_->click("homeMenu"));
+        QTRY_VERIFY(root_->find("profileDrawer")->property("opened").toBool());
+        QTRY_COMPARE(root_->item("drawerEmail")->property("text").toString(), kEmail);
     }
 
     void theDialConnectsOrDisconnects_data() {
@@ -213,11 +180,11 @@ private slots:
         QFETCH(QStringList, sent);
         open(state);
         if (key == 0) {
-            QVERIFY(click("homeDial"));
+            QVERIFY(root_->click("homeDial"));
         } else {
-            item("homeDial")->forceActiveFocus(Qt::TabFocusReason);
-            QTRY_VERIFY(item("homeDial")->hasActiveFocus());
-            QTest::keyClick(view_.get(), Qt::Key(key));
+            root_->item("homeDial")->forceActiveFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(root_->item("homeDial")->hasActiveFocus());
+            QTest::keyClick(&root_->view(), Qt::Key(key));
         }
         QCOMPARE(requests_, sent);
     }
@@ -237,9 +204,9 @@ private slots:
         QFETCH(QString, state);
         QFETCH(QString, control);
         open(state);
-        QVERIFY(click(control));
-        QTRY_COMPARE(router().location(), QString("/locations"));
-        QCOMPARE(router().depth(), 2);
+        QVERIFY(root_->click(control));
+        QTRY_COMPARE(root_->router().location(), QString("/locations"));
+        QCOMPARE(root_->router().depth(), 2);
         QVERIFY(requests_.isEmpty());
     }
 
@@ -271,14 +238,14 @@ private slots:
         open("connected-nembra");
         feed(state);
         QVERIFY(settle());
-        QCOMPARE(shown("homeLocationPill"), pill);
+        QCOMPARE(root_->shown("homeLocationPill"), pill);
         if (pill)
-            QCOMPARE(item("homeLocationText")->property("text").toString(), location);
-        QCOMPARE(shown("homeProtocolBadge"), !badge.isEmpty());
+            QCOMPARE(root_->item("homeLocationText")->property("text").toString(), location);
+        QCOMPARE(root_->shown("homeProtocolBadge"), !badge.isEmpty());
         if (!badge.isEmpty())
-            QCOMPARE(item("homeProtocolBadge")->property("text").toString(), badge);
-        QCOMPARE(shown("stealthPanel"), panel);
-        QCOMPARE(item("stealthPanel")->height() > 0, panel);
+            QCOMPARE(root_->item("homeProtocolBadge")->property("text").toString(), badge);
+        QCOMPARE(root_->shown("stealthPanel"), panel);
+        QCOMPARE(root_->item("stealthPanel")->height() > 0, panel);
     }
 
     void nothingMovesWhileTheWindowIsHidden() {
@@ -288,16 +255,16 @@ private slots:
         QStringList moving{"DialGauge running",           "DialGauge timer",        "NeonNetwork running",
                            "NeonNetwork timer",           "StatisticsWave running", "StatisticsWave timer",
                            "stealthPanel NumberAnimation"};
-        if (finder().find("kestrowAnimation"))
+        if (root_->find("kestrowAnimation"))
             moving << "kestrowAnimation timer";
         for (const QString& part : moving)
             QTRY_VERIFY2(movingParts().contains(part), qPrintable(movingParts().join(", ")));
 
-        view_->hide();
+        root_->view().hide();
         QTRY_VERIFY2(movingParts().isEmpty(), qPrintable(movingParts().join(", ")));
 
-        view_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+        root_->view().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root_->view()));
         for (const QString& part : moving)
             QTRY_VERIFY2(movingParts().contains(part), qPrintable(movingParts().join(", ")));
     }
@@ -328,14 +295,14 @@ private slots:
         serviceRegistry().get<LocaleCubit>()->choose(look == "arabic" ? "ar" : "en");
         open(state, window);
         // The avatar replaces the logo once the session check has answered.
-        QTRY_VERIFY(shown("homeAvatar"));
+        QTRY_VERIFY(root_->shown("homeAvatar"));
         if (window == kWide) {
-            QTRY_COMPARE(item("sidebarEmail")->property("text").toString(), kEmail);
+            QTRY_COMPARE(root_->item("sidebarEmail")->property("text").toString(), kEmail);
             // The dial's column stands at the start of the reading direction.
-            const bool dialFirst = centre("homeDial").x() < centre("homeQuickLocations").x();
+            const bool dialFirst = root_->centre("homeDial").x() < root_->centre("homeQuickLocations").x();
             QCOMPARE(dialFirst, look != "arabic");
         }
-        save(QTest::currentDataTag());
+        QVERIFY(root_->save(QTest::currentDataTag()));
     }
 
 private:
@@ -347,7 +314,7 @@ private:
                                                   .connect = [this] { requests_ << "connect"; },
                                                   .disconnect = [this] { requests_ << "disconnect"; },
                                                   .clock = [] { return kNow; }},
-                                                 *preferences_, navigator());
+                                                 root_->preferences(), RootViewHarness::navigator());
                  model_ = model;
                  return model;
              }});
@@ -357,27 +324,10 @@ private:
         return table;
     }
 
-    static Navigator navigator() {
-        return Navigator{
-            .go = [](const QString& location, const QVariant& extra) { router().go(location, extra); },
-            .push = [](const QString& location, const QVariant& extra) { router().push(location, extra); },
-            .back =
-                [](const QString& fallback) {
-                    if (router().canPop())
-                        router().pop();
-                    else
-                        router().go(fallback);
-                }};
-    }
-
     // The home screen in the given state, every change of state finished moving.
     void open(const QString& state, QSize window = kWide) {
-        view_->resize(window);
-        view_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
-        await(router().navigate(AppRouter::Mode::Go, "/home", {}));
-        QTRY_VERIFY(router().location() == "/home" &&
-                    !item(ItemFinder::kStackName)->property("busy").toBool());
+        QVERIFY(root_->show(window));
+        QVERIFY(root_->go("/home"));
         feed(state);
         QVERIFY(settle());
     }
@@ -390,7 +340,7 @@ private:
     bool settle() {
         return QTest::qWaitFor(
             [this] {
-                QQuickItem* section = item("homeDialSection");
+                QQuickItem* section = root_->item("homeDialSection");
                 return section && section->property("settled").toBool();
             },
             5000);
@@ -400,7 +350,7 @@ private:
     // running QML animations and timers, and the brand animation while it plays.
     QStringList movingParts() {
         QStringList moving;
-        QList<QObject*> pending{item(ItemFinder::kStackName)->property("currentItem").value<QObject*>()};
+        QList<QObject*> pending{root_->currentPage()};
         QSet<QObject*> seen;
         while (!pending.isEmpty()) {
             QObject* object = pending.takeFirst();
@@ -430,44 +380,10 @@ private:
         return moving;
     }
 
-    static AppRouter& router() { return *serviceRegistry().get<AppRouter>(); }
-    ItemFinder finder() { return ItemFinder(*view_); }
-    QObject* popup(const QString& name) { return finder().find(name); }
-    QQuickItem* item(const QString& name) { return qobject_cast<QQuickItem*>(finder().find(name)); }
-
-    bool shown(const QString& name) {
-        QQuickItem* found = item(name);
-        return found && found->isVisible();
-    }
-
-    QPointF centre(const QString& name) {
-        QQuickItem* target = item(name);
-        return target ? target->mapToScene({target->width() / 2, target->height() / 2}) : QPointF();
-    }
-
-    bool click(const QString& name) {
-        if (!shown(name))
-            return false;
-        QTest::mouseClick(view_.get(), Qt::LeftButton, {}, centre(name).toPoint());
-        return true;
-    }
-
-    void save(const QString& name) {
-        const QImage shot = view_->grabWindow();
-        QVERIFY(!shot.isNull());
-        const QString artifacts = qEnvironmentVariable("KESTROW_TEST_ARTIFACTS");
-        if (!artifacts.isEmpty() && QDir().mkpath(artifacts))
-            QVERIFY(shot.save(artifacts + "/" + name + ".png"));
-    }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<PreferenceStore> preferences_;
     std::shared_ptr<FakeAuthRepository> repository_ = std::make_shared<FakeAuthRepository>();
-    std::unique_ptr<QQmlEngine> engine_;
-    std::unique_ptr<QQuickView> view_;
+    std::unique_ptr<RootViewHarness> root_;
     QPointer<HomeViewModel> model_;
     QStringList requests_;
-    QStringList qmlWarnings_;
 };
 
 QTEST_MAIN(HomeScreenViewTest)

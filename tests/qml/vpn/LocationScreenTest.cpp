@@ -3,35 +3,23 @@
 // picking a node by mouse and by keyboard, the star, the smart pick card and the back control. Any QML
 // warning fails the test. The screenshots of a realistic catalogue in the dark and light themes and in
 // Arabic (mirrored) go to test-artifacts/location/.
-#include "Await.h"
+// moc trips over the standard <concepts> header these stand-ins lead it to, and needs none of them.
+#ifndef Q_MOC_RUN
 #include "FakeProbes.h"
 #include "FakeVpnRepository.h"
+#endif
+#include "RootViewHarness.h"
 #include "core/automation/AutomationCommands.h"
-#include "core/automation/ItemFinder.h"
-#include "core/automation/SyntheticInput.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/i18n/LocaleCubit.h"
-#include "core/router/AppRouter.h"
-#include "core/storage/PreferenceStore.h"
-#include "core/storage/SecureStorage.h"
-#include "core/theme/AppTheme.h"
 #include "core/theme/ThemeCubit.h"
 #include "features/vpn/application/ServerListCubit.h"
 #include "features/vpn/presentation/LocationViewModel.h"
 
-#include <QDir>
-#include <QGuiApplication>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
-
-Q_IMPORT_QML_PLUGIN(Kestrow_AppPlugin)
 
 using namespace kestrow;
 using namespace kestrow::testing;
@@ -103,62 +91,39 @@ class LocationScreenTest : public QObject {
 
 private slots:
     void initTestCase() {
-        preferences_ = std::make_unique<PreferenceStore>(dir_.filePath("preferences.json"));
-        ServiceRegistry& registry = serviceRegistry();
-        registry.reset();
-        registry.registerLazySingleton<SecureStorage>([] { return std::make_shared<SecureStorage>(); });
-        registry.registerSingleton<ThemeCubit>(std::make_shared<ThemeCubit>(*preferences_));
-        registry.registerSingleton<LocaleCubit>(
-            std::make_shared<LocaleCubit>(*preferences_, QStringList{"en"}));
-        registry.registerSingleton<AppTheme>(
-            std::make_shared<AppTheme>(*registry.get<ThemeCubit>(), true, false));
-        registry.registerSingleton<AppRouter>(
-            std::make_shared<AppRouter>([]() -> QCoro::Task<bool> { co_return true; }, routes()));
-        // The sidebar shows the signed-in account.
-        await(registry.get<SecureStorage>()->saveUserSession("ana@example.com"));
-        engine_ = std::make_unique<QQmlEngine>();
-        engine_->addImportPath("qrc:/qt/qml");
-        connect(engine_.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError>& errors) {
-            for (const QQmlError& error : errors)
-                qmlWarnings_ << error.toString();
+        root_ = std::make_unique<RootViewHarness>(RootViewSetup{
+            .routes = [this] { return routes(); },
+            .languages = {"en"},
+            // The sidebar shows the signed-in account.
+            .signedInEmail = "ana@example.com",
         });
     }
 
-    void cleanupTestCase() {
-        view_.reset();
-        engine_.reset();
-        serviceRegistry().reset();
-    }
+    void cleanupTestCase() { root_.reset(); }
 
     void init() {
-        // QML's own warnings, printed with a QML location, and the application's, which carry their
-        // component in brackets.
-        QTest::failOnWarning(QRegularExpression(R"(qrc:|^\[\w+\])"));
+        RootViewHarness::failOnWarnings();
         repository_ = std::make_shared<FakeVpnRepository>();
         probes_ = std::make_unique<FakeProbes>();
         connects_.clear();
-        view_ = std::make_unique<QQuickView>(engine_.get(), nullptr);
-        view_->setResizeMode(QQuickView::SizeRootObjectToView);
-        view_->setSource(QUrl("qrc:/qt/qml/Kestrow/App/qml/HarbexApp.qml"));
-        QCOMPARE(view_->status(), QQuickView::Ready);
+        QVERIFY(root_->openView());
     }
 
     void cleanup() {
-        QVERIFY2(qmlWarnings_.isEmpty(), qPrintable(qmlWarnings_.join('\n')));
-        view_.reset();
-        serviceRegistry().get<LocaleCubit>()->choose(QString());
-        serviceRegistry().get<ThemeCubit>()->setTheme(ThemeCubit::Mode::System);
+        root_->closeView();
+        const QStringList warnings = root_->takeWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 
     void tabsSwitchTheList() {
         useSmallCatalogue();
         open();
         QCOMPARE(shownRows(), QStringList({"de-fra", "fr-par", "us-nyc"}));
-        QVERIFY(click("locationTabFavorites"));
+        QVERIFY(root_->click("locationTabFavorites"));
         QTRY_COMPARE(shownRows(), QStringList({"us-nyc"}));
-        QVERIFY(click("locationTabRecent"));
+        QVERIFY(root_->click("locationTabRecent"));
         QTRY_COMPARE(shownRows(), QStringList({"fr-par"}));
-        QVERIFY(click("locationTabAll"));
+        QVERIFY(root_->click("locationTabAll"));
         QTRY_COMPARE(shownRows(), QStringList({"de-fra", "fr-par", "us-nyc"}));
     }
 
@@ -166,12 +131,12 @@ private slots:
         useSmallCatalogue();
         repository_->recents = QList<VpnNode>();
         open();
-        QVERIFY(!shown("locationEmpty"));
-        QVERIFY(click("locationTabRecent"));
-        QTRY_VERIFY(shown("locationEmpty"));
-        QCOMPARE(item("locationEmpty")->property("text").toString(), QString("No recent connections"));
+        QVERIFY(!root_->shown("locationEmpty"));
+        QVERIFY(root_->click("locationTabRecent"));
+        QTRY_VERIFY(root_->shown("locationEmpty"));
+        QCOMPARE(root_->item("locationEmpty")->property("text").toString(), QString("No recent connections"));
         // Centred on whole pixels.
-        const QPointF offset = centre(item("locationEmpty")) - centre(item("locationList"));
+        const QPointF offset = root_->centre("locationEmpty") - root_->centre("locationList");
         QVERIFY2(qAbs(offset.x()) < 1 && qAbs(offset.y()) < 1,
                  qPrintable(QString("%1, %2").arg(offset.x()).arg(offset.y())));
     }
@@ -179,52 +144,52 @@ private slots:
     void searchNarrowsTheListAndTheClearButtonEmptiesIt() {
         useSmallCatalogue();
         open();
-        QVERIFY(!shown("locationSearchClear"));
-        type("locationSearch", "GER");
+        QVERIFY(!root_->shown("locationSearchClear"));
+        QVERIFY(root_->type("locationSearch", "GER"));
         QTRY_COMPARE(shownRows(), QStringList({"de-fra"}));
-        QVERIFY(shown("locationSearchClear"));
+        QVERIFY(root_->shown("locationSearchClear"));
 
-        QVERIFY(click("locationSearchClear"));
-        QTRY_COMPARE(item("locationSearch")->property("text").toString(), QString());
+        QVERIFY(root_->click("locationSearchClear"));
+        QTRY_COMPARE(root_->item("locationSearch")->property("text").toString(), QString());
         QTRY_COMPARE(shownRows(), QStringList({"de-fra", "fr-par", "us-nyc"}));
-        QVERIFY(!shown("locationSearchClear"));
+        QVERIFY(!root_->shown("locationSearchClear"));
 
-        type("locationSearch", "zz");
-        QTRY_VERIFY(shown("locationEmpty"));
-        QCOMPARE(item("locationEmpty")->property("text").toString(), QString("No servers found"));
+        QVERIFY(root_->type("locationSearch", "zz"));
+        QTRY_VERIFY(root_->shown("locationEmpty"));
+        QCOMPARE(root_->item("locationEmpty")->property("text").toString(), QString("No servers found"));
     }
 
     void clickingATilePicksItsNodeAndGoesHome() {
         useSmallCatalogue();
         open();
         QTest::ignoreMessage(QtInfoMsg, "[Location] pick node=Node us-nyc id=us-nyc proto=nembra");
-        QVERIFY(click("node_us-nyc"));
+        QVERIFY(root_->click("node_us-nyc"));
         QCOMPARE(connects_, QStringList{"us-nyc nembra pinned"});
-        QVERIFY(settledOn("/home"));
-        QCOMPARE(router().depth(), 1);
+        QVERIFY(root_->settledOn("/home"));
+        QCOMPARE(root_->router().depth(), 1);
         QTRY_COMPARE(repository_->saved, QStringList{"us-nyc"});
     }
 
     void theKeyboardPicksTheFocusedTile() {
         useSmallCatalogue();
         open();
-        item("node_fr-par")->forceActiveFocus(Qt::TabFocusReason);
+        root_->item("node_fr-par")->forceActiveFocus(Qt::TabFocusReason);
         QTest::ignoreMessage(QtInfoMsg, "[Location] pick node=Node fr-par id=fr-par proto=vless_reality");
-        QTest::keyClick(view_.get(), Qt::Key_Return);
+        QTest::keyClick(&root_->view(), Qt::Key_Return);
         QCOMPARE(connects_, QStringList{"fr-par vless_reality pinned"});
-        QVERIFY(settledOn("/home"));
+        QVERIFY(root_->settledOn("/home"));
     }
 
     void clickingTheStarOnlyTogglesTheFavourite() {
         useSmallCatalogue();
         open();
-        QVERIFY(!item("node_de-fra")->property("favorite").toBool());
-        QVERIFY(click("nodeStar_de-fra"));
-        QTRY_VERIFY(item("node_de-fra")->property("favorite").toBool());
+        QVERIFY(!root_->item("node_de-fra")->property("favorite").toBool());
+        QVERIFY(root_->click("nodeStar_de-fra"));
+        QTRY_VERIFY(root_->item("node_de-fra")->property("favorite").toBool());
         QTRY_COMPARE(repository_->toggled, QStringList{"de-fra"});
         QVERIFY(connects_.isEmpty());
-        QCOMPARE(router().location(), QString("/locations"));
-        QVERIFY(click("locationTabFavorites"));
+        QCOMPARE(root_->router().location(), QString("/locations"));
+        QVERIFY(root_->click("locationTabFavorites"));
         QTRY_COMPARE(shownRows(), QStringList({"de-fra", "us-nyc"}));
     }
 
@@ -232,24 +197,24 @@ private slots:
         useSmallCatalogue();
         probes_->finish("host-fr-par", 18);
         open();
-        QTRY_VERIFY(shown("locationSmartPick"));
-        QCOMPARE(item("locationSmartPick")->property("location").toString(), QString("France"));
-        QVERIFY(click("locationSmartPick"));
+        QTRY_VERIFY(root_->shown("locationSmartPick"));
+        QCOMPARE(root_->item("locationSmartPick")->property("location").toString(), QString("France"));
+        QVERIFY(root_->click("locationSmartPick"));
         QCOMPARE(connects_, QStringList{"- - backend chooses"});
-        QVERIFY(settledOn("/home"));
+        QVERIFY(root_->settledOn("/home"));
     }
 
     void anEmptyCatalogueHasNoSmartPick() {
         open();
-        QVERIFY(!shown("locationSmartPick"));
-        QVERIFY(shown("locationEmpty"));
+        QVERIFY(!root_->shown("locationSmartPick"));
+        QVERIFY(root_->shown("locationEmpty"));
     }
 
     void theBackControlGoesHome() {
         useSmallCatalogue();
         open();
-        QVERIFY(click("locationBack"));
-        QVERIFY(settledOn("/home"));
+        QVERIFY(root_->click("locationBack"));
+        QVERIFY(root_->settledOn("/home"));
         QVERIFY(connects_.isEmpty());
     }
 
@@ -258,7 +223,7 @@ private slots:
     void automationTypesAndPicksByName() {
         useSmallCatalogue();
         open();
-        AutomationCommands automation(*view_, [] { return router().location(); });
+        AutomationCommands automation(root_->view(), [] { return RootViewHarness::router().location(); });
         auto ok = [&](const char* request) { return automation.answer(request).value("ok", false); };
         QVERIFY(ok(R"({"cmd": "type", "objectName": "locationSearch", "text": "france"})"));
         QTRY_COMPARE(shownRows(), QStringList({"fr-par"}));
@@ -267,7 +232,7 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, "[Location] pick node=Node fr-par id=fr-par proto=vless_reality");
         QVERIFY(ok(R"({"cmd": "click", "objectName": "node_fr-par"})"));
         QCOMPARE(connects_, QStringList{"fr-par vless_reality pinned"});
-        QVERIFY(settledOn("/home"));
+        QVERIFY(root_->settledOn("/home"));
     }
 
     void screenshots_data() {
@@ -287,29 +252,30 @@ private slots:
         serviceRegistry().get<LocaleCubit>()->choose(language);
         useRealisticCatalogue();
         open(window);
-        QTRY_VERIFY(shown("node_dip-ams"));
-        QTRY_VERIFY(shown("locationSmartPick"));
-        QCOMPARE(item("locationSmartPick")->property("location").toString(),
+        QTRY_VERIFY(root_->shown("node_dip-ams"));
+        QTRY_VERIFY(root_->shown("locationSmartPick"));
+        QCOMPARE(root_->item("locationSmartPick")->property("location").toString(),
                  QString("Netherlands, Amsterdam"));
         const bool mirrored = language == "ar";
         // Mirrored, the flag stands at the tile's right end and the star at its left.
-        QQuickItem* tile = item("node_de-fra");
-        QQuickItem* star = item("nodeStar_de-fra");
+        QQuickItem* tile = root_->item("node_de-fra");
+        QQuickItem* star = root_->item("nodeStar_de-fra");
         QCOMPARE(star->mapToItem(tile, QPointF()).x() < tile->width() / 2, mirrored);
-        save(QString("locations-") + QTest::currentDataTag());
+        // The latency spinners keep turning; one frame of them is as good as another.
+        QVERIFY(root_->save(QString("location/locations-") + QTest::currentDataTag()));
 
-        type("locationSearch", mirrored ? "ألمانيا" : "ger");
-        QTRY_VERIFY(shown("locationSearchClear"));
+        QVERIFY(root_->type("locationSearch", mirrored ? "ألمانيا" : "ger"));
+        QTRY_VERIFY(root_->shown("locationSearchClear"));
         if (!mirrored)
             QTRY_COMPARE(shownRows(), QStringList({"de-fra", "de-ber"}));
-        save(QString("locations-search-") + QTest::currentDataTag());
+        QVERIFY(root_->save(QString("location/locations-search-") + QTest::currentDataTag()));
 
-        QVERIFY(click("locationTabFavorites"));
-        QTRY_VERIFY(shown("node_ch-zrh"));
+        QVERIFY(root_->click("locationTabFavorites"));
+        QTRY_VERIFY(root_->shown("node_ch-zrh"));
         // Once the highlight has slid under the tab.
-        QTRY_COMPARE(item("locationTabHighlight")->mapToScene({}).x(),
-                     item("locationTabFavorites")->mapToScene({}).x());
-        save(QString("locations-favorites-") + QTest::currentDataTag());
+        QTRY_COMPARE(root_->item("locationTabHighlight")->mapToScene({}).x(),
+                     root_->item("locationTabFavorites")->mapToScene({}).x());
+        QVERIFY(root_->save(QString("location/locations-favorites-") + QTest::currentDataTag()));
     }
 
 private:
@@ -331,17 +297,7 @@ private:
                                           .arg(id.value_or("-"), protocol.value_or("-"),
                                                autoChoose ? "backend chooses" : "pinned");
                      },
-                     Navigator{.go = [](const QString& location,
-                                        const QVariant& extra) { router().go(location, extra); },
-                               .push = [](const QString& location,
-                                          const QVariant& extra) { router().push(location, extra); },
-                               .back =
-                                   [](const QString& fallback) {
-                                       if (router().canPop())
-                                           router().pop();
-                                       else
-                                           router().go(fallback);
-                                   }});
+                     RootViewHarness::navigator());
              }},
         };
     }
@@ -381,38 +337,14 @@ private:
     }
 
     void open(QSize window = QSize(1100, 760)) {
-        view_->resize(window);
-        view_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
-        await(router().navigate(AppRouter::Mode::Go, "/home", {}));
-        await(router().navigate(AppRouter::Mode::Push, "/locations", {}));
-        QVERIFY(settledOn("/locations"));
-    }
-
-    bool settledOn(const QString& location) {
-        return QTest::qWaitFor(
-            [&] {
-                QQuickItem* stack = item(ItemFinder::kStackName);
-                return router().location() == location && stack && !stack->property("busy").toBool();
-            },
-            5000);
-    }
-
-    static AppRouter& router() { return *serviceRegistry().get<AppRouter>(); }
-    QQuickItem* item(const QString& name) { return qobject_cast<QQuickItem*>(ItemFinder(*view_).find(name)); }
-
-    bool shown(const QString& name) {
-        QQuickItem* found = item(name);
-        return found && found->isVisible();
-    }
-
-    static QPointF centre(QQuickItem* item) {
-        return item->mapToScene({item->width() / 2, item->height() / 2});
+        QVERIFY(root_->show(window));
+        QVERIFY(root_->go("/home"));
+        QVERIFY(root_->push("/locations"));
     }
 
     // The node ids of the rows inside the list's visible area, top to bottom.
     QStringList shownRows() {
-        QQuickItem* list = item("locationList");
+        QQuickItem* list = root_->item("locationList");
         if (!list || !list->isVisible())
             return {};
         const QRectF area = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
@@ -429,38 +361,10 @@ private:
         return ids;
     }
 
-    bool click(const QString& name) {
-        QQuickItem* target = item(name);
-        if (!target || !target->isVisible())
-            return false;
-        QTest::mouseClick(view_.get(), Qt::LeftButton, {}, centre(target).toPoint());
-        return true;
-    }
-
-    void type(const QString& name, const QString& text) {
-        QVERIFY(click(name));
-        QTRY_VERIFY(item(name)->hasActiveFocus());
-        // Key by key, as the automation interface types, so that letters outside Latin-1 arrive too.
-        sendText(*view_, text);
-    }
-
-    void save(const QString& name) {
-        // The latency spinners keep turning; one frame of them is as good as another.
-        const QImage shot = view_->grabWindow();
-        QVERIFY(!shot.isNull());
-        const QString artifacts = qEnvironmentVariable("KESTROW_TEST_ARTIFACTS");
-        if (!artifacts.isEmpty() && QDir().mkpath(artifacts + "/location"))
-            QVERIFY(shot.save(artifacts + "/location/" + name + ".png"));
-    }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<PreferenceStore> preferences_;
     std::shared_ptr<FakeVpnRepository> repository_;
     std::unique_ptr<FakeProbes> probes_;
     QStringList connects_;
-    std::unique_ptr<QQmlEngine> engine_;
-    std::unique_ptr<QQuickView> view_;
-    QStringList qmlWarnings_;
+    std::unique_ptr<RootViewHarness> root_;
 };
 
 QTEST_MAIN(LocationScreenTest)

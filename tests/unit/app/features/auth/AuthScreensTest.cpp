@@ -8,6 +8,7 @@
 #ifndef Q_MOC_RUN
 #include "FakeAuthRepository.h"
 #endif
+#include "RootViewHarness.h"
 #include "channel/LocalMessengerLink.h"
 #include "core/auth/DeviceLock.h"
 #include "core/config/AppConfig.h"
@@ -15,43 +16,25 @@
 #include "core/di/ServiceRegistry.h"
 #include "core/i18n/LocaleCubit.h"
 #include "core/network/ApiClient.h"
-#include "core/router/AppRouter.h"
 #include "core/startup/AppRoutes.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
-#include "core/theme/AppTheme.h"
 #include "core/theme/ThemeCubit.h"
 #include "core/widgets/MessageBar.h"
-#include "features/auth/application/AuthBloc.h"
 #include "features/auth/presentation/OnboardingViewModel.h"
 #include "features/vpn/application/ConnectionBloc.h"
 #include "features/vpn/platform/ConnectivityWatch.h"
 #include "features/vpn/platform/VpnMethodChannel.h"
 
-#include <QDir>
 #include <QGuiApplication>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Kestrow_AppPlugin)
 
 using namespace kestrow;
 using namespace kestrow::testing;
 
 namespace {
-
-QStringList warnings;
-QtMessageHandler previousHandler = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
-        warnings << message;
-    previousHandler(type, context, message);
-}
 
 class RefusingLock : public DeviceLock {
 public:
@@ -83,47 +66,23 @@ private slots:
         config.signingSecret = QString("0123456789abcdef").repeated(8);
         AppConfig::initialize(config);
 
-        repository_ = std::make_shared<FakeAuthRepository>();
-        registry().registerLazySingleton<SecureStorage>([] { return std::make_shared<SecureStorage>(); });
-        lock_ = std::make_shared<RefusingLock>();
-        registry().registerFactory<AuthBloc>([this] { return std::make_shared<AuthBloc>(repository_); });
-        registry().registerSingleton<DeviceLock>(lock_);
-        // Nothing answers on the far side: no backend, no native host, so there is never a tunnel to adopt.
-        const auto api = std::make_shared<ApiClient>(registry().get<SecureStorage>());
-        registry().registerSingleton<ConsentService>(
-            std::make_shared<ConsentService>(PreferenceStore::instance(), api));
-        registry().registerLazySingleton<ConnectivityWatch>([] { return ConnectivityWatch::start(); });
-        registry().registerLazySingleton<ConnectionBloc>([this, api] {
-            return std::make_shared<ConnectionBloc>(api, std::make_shared<VpnMethodChannel>(link_.appSide()),
-                                                    PreferenceStore::instance());
+        root_ = std::make_unique<RootViewHarness>(RootViewSetup{
+            .routes = [] { return appRoutes(serviceRegistry()); },
+            .account = repository_,
+            .languages = {"en"},
+            .preferences = &PreferenceStore::instance(),
+            .registerMore = [this](ServiceRegistry& registry) { registerTheRest(registry); },
         });
-        // Every page may be shown: the session guard has its own tests.
-        router_ =
-            std::make_shared<AppRouter>([]() -> QCoro::Task<bool> { co_return true; }, appRoutes(registry()));
-        registry().registerSingleton<AppRouter>(router_);
-        cubit_ = std::make_shared<ThemeCubit>(PreferenceStore::instance());
-        registry().registerSingleton<ThemeCubit>(cubit_);
-        registry().registerSingleton<AppTheme>(std::make_shared<AppTheme>(*cubit_, true, false));
-        registry().registerLazySingleton<LocaleCubit>(
-            [] { return std::make_shared<LocaleCubit>(PreferenceStore::instance(), QStringList{"en"}); });
-
-        view_->engine()->addImportPath("qrc:/qt/qml");
-        view_->resize(900, 720);
-        view_->setResizeMode(QQuickView::SizeRootObjectToView);
-        view_->setSource(QUrl("qrc:/qt/qml/Kestrow/App/qml/HarbexApp.qml"));
-        QCOMPARE(view_->status(), QQuickView::Ready);
-        view_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+        QVERIFY(root_->openView());
+        QVERIFY(root_->show({900, 720}));
     }
 
-    // The pages go before the controllers they show, and the registry's services before the channel
-    // link they talk over.
-    void cleanupTestCase() {
-        view_.reset();
-        registry().reset();
-    }
+    // The pages go before the controllers they show; the channel link outlives the services that talk
+    // over it.
+    void cleanupTestCase() { root_.reset(); }
 
     void init() {
+        RootViewHarness::failOnWarnings();
         repository_->restoredUser.reset();
         repository_->loginAnswer = right(SignIn{{"access", "refresh"}, testUser()});
         repository_->calls.clear();
@@ -132,17 +91,17 @@ private slots:
     }
 
     void cleanup() {
-        const QStringList seen = std::exchange(warnings, {});
-        QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
+        const QStringList warnings = root_->takeWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     }
 
     void firstLaunchWalksThroughTheSlidesToSignIn() {
         QVERIFY(settledOn("/onboarding"));
         QVERIFY(!PreferenceStore::instance().contains(OnboardingViewModel::kSeenKey));
-        click("onboardingNext");
-        click("onboardingNext");
-        QTRY_COMPARE(item("onboardingNext")->property("text").toString(), QString("Get started"));
-        click("onboardingNext");
+        QVERIFY(root_->click("onboardingNext"));
+        QVERIFY(root_->click("onboardingNext"));
+        QTRY_COMPARE(root_->item("onboardingNext")->property("text").toString(), QString("Get started"));
+        QVERIFY(root_->click("onboardingNext"));
         QVERIFY(settledOn("/login"));
         QCOMPARE(PreferenceStore::instance().getBool(OnboardingViewModel::kSeenKey), std::optional(true));
     }
@@ -150,79 +109,81 @@ private slots:
     void lockedSplashOffersItsTwoWays() {
         repository_->restoredUser = testUser();
         lock_->enabled = true;
-        router_->go("/");
+        root_->router().go("/");
         QVERIFY(settledOn("/"));
-        QTRY_VERIFY(item("splashUnlock") && item("splashUnlock")->isVisible());
-        QVERIFY(item("splashOtherAccount")->isVisible());
-        click("splashOtherAccount");
+        QTRY_VERIFY(root_->item("splashUnlock") && root_->item("splashUnlock")->isVisible());
+        QVERIFY(root_->item("splashOtherAccount")->isVisible());
+        QVERIFY(root_->click("splashOtherAccount"));
         QVERIFY(settledOn("/login"));
         QVERIFY(repository_->calls.contains("logout"));
     }
 
     void emptySignInIsRefusedUnderTheFields() {
-        router_->go("/login");
+        root_->router().go("/login");
         QVERIFY(settledOn("/login"));
-        click("loginSubmit");
+        QVERIFY(root_->click("loginSubmit"));
         QTRY_COMPARE(fieldError("loginEmail"), QString("Email is required"));
         QCOMPARE(fieldError("loginPassword"), QString("Password is required"));
         QVERIFY(repository_->calls.isEmpty());
     }
 
     void signInByKeyboardThenSignOut() {
-        router_->go("/login");
+        root_->router().go("/login");
         QVERIFY(settledOn("/login"));
-        type("loginEmail", "  ana@example.com");
-        type("loginPassword", "secret1");
-        QTest::keyClick(view_.get(), Qt::Key_Return);
+        QVERIFY(root_->type("loginEmail", "  ana@example.com"));
+        QVERIFY(root_->type("loginPassword", "secret1"));
+        QTest::keyClick(&root_->view(), Qt::Key_Return);
         QVERIFY(settledOn("/home"));
         QCOMPARE(repository_->calls.first(), QString("login ana@example.com secret1 remember"));
-        QTRY_VERIFY(item("homeDial") && item("homeDial")->isVisible());
+        QTRY_VERIFY(root_->item("homeDial") && root_->item("homeDial")->isVisible());
         // Wide enough for the sidebar, which signs out.
-        click("sidebarSignOut");
+        QVERIFY(root_->click("sidebarSignOut"));
         QVERIFY(settledOn("/login"));
         QTRY_VERIFY(repository_->calls.contains("logout"));
     }
 
     void failedSignInShowsTheRedBar() {
         repository_->loginAnswer = left(Failure(AuthFailure("Invalid email or password")));
-        router_->go("/login");
+        root_->router().go("/login");
         QVERIFY(settledOn("/login"));
-        type("loginEmail", "ana@example.com");
-        type("loginPassword", "wrong-pass");
-        click("loginSubmit");
-        QTRY_COMPARE(item("messageBar")->property("text").toString(), QString("Invalid email or password"));
-        QTRY_COMPARE(item("messageBar")->opacity(), 1.0);
-        QCOMPARE(router_->location(), QString("/login"));
-        save("login-error");
+        QVERIFY(root_->type("loginEmail", "ana@example.com"));
+        QVERIFY(root_->type("loginPassword", "wrong-pass"));
+        QVERIFY(root_->click("loginSubmit"));
+        QTRY_COMPARE(root_->item("messageBar")->property("text").toString(),
+                     QString("Invalid email or password"));
+        QTRY_COMPARE(root_->item("messageBar")->opacity(), 1.0);
+        QCOMPARE(root_->router().location(), QString("/login"));
+        QVERIFY(root_->save("auth/login-error"));
     }
 
     void registrationWithoutTermsIsStopped() {
-        router_->go("/register");
+        root_->router().go("/register");
         QVERIFY(settledOn("/register"));
-        type("registerFirstName", "Ana");
-        type("registerEmail", "ana@example.com");
-        type("registerPassword", "Secret-pass1");
-        type("registerConfirm", "Secret-pass1");
-        click("registerSubmit");
-        QTRY_COMPARE(item("messageBar")->property("text").toString(),
+        QVERIFY(root_->type("registerFirstName", "Ana"));
+        QVERIFY(root_->type("registerEmail", "ana@example.com"));
+        QVERIFY(root_->type("registerPassword", "Secret-pass1"));
+        QVERIFY(root_->type("registerConfirm", "Secret-pass1"));
+        QVERIFY(root_->click("registerSubmit"));
+        QTRY_COMPARE(root_->item("messageBar")->property("text").toString(),
                      QString("Please agree to the Terms of Use to continue"));
         QVERIFY(repository_->calls.isEmpty());
-        click("registerTerms");
-        click("registerSubmit");
+        QVERIFY(root_->click("registerTerms"));
+        QVERIFY(root_->click("registerSubmit"));
         QTRY_VERIFY(settledOn("/verify-email"));
-        QTRY_COMPARE(item("verifyEmailAddress")->property("text").toString(), QString("ana@example.com"));
-        click("verifyBackToSignIn");
+        QTRY_COMPARE(root_->item("verifyEmailAddress")->property("text").toString(),
+                     QString("ana@example.com"));
+        QVERIFY(root_->click("verifyBackToSignIn"));
         QVERIFY(settledOn("/login"));
     }
 
     void consentContinueWaitsForTheTerms() {
-        router_->go("/consent");
+        root_->router().go("/consent");
         QVERIFY(settledOn("/consent"));
-        click("consentDiagnostics");
-        QTRY_VERIFY(item("consentDiagnostics")->property("checked").toBool());
-        QVERIFY(!item("consentContinue")->isEnabled());
-        click("consentTerms");
-        QTRY_VERIFY(item("consentContinue")->isEnabled());
+        QVERIFY(root_->click("consentDiagnostics"));
+        QTRY_VERIFY(root_->item("consentDiagnostics")->property("checked").toBool());
+        QVERIFY(!root_->item("consentContinue")->isEnabled());
+        QVERIFY(root_->click("consentTerms"));
+        QTRY_VERIFY(root_->item("consentContinue")->isEnabled());
     }
 
     void namesAutomationNeeds_data() {
@@ -250,15 +211,15 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QStringList, names);
         QFETCH(QStringList, textFields);
-        router_->go(path);
+        root_->router().go(path);
         QVERIFY(settledOn(path));
         for (const QString& name : names)
-            QVERIFY2(item(name), qPrintable(name));
+            QVERIFY2(root_->item(name), qPrintable(name));
         // Typing goes to the item with the name, so the name sits on what takes the keyboard focus.
         for (const QString& name : textFields) {
-            QQuickItem* field = item(name);
+            QQuickItem* field = root_->item(name);
             QVERIFY2(field && field->inherits("QQuickTextInput"), qPrintable(name));
-            click(name);
+            QVERIFY2(root_->click(name), qPrintable(name));
             QTRY_VERIFY2(field->hasActiveFocus(), qPrintable(name));
         }
     }
@@ -277,19 +238,20 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, variant);
         const Variant& look = kVariants[variant];
-        cubit_->setTheme(look.theme);
+        serviceRegistry().get<ThemeCubit>()->setTheme(look.theme);
         useLocale(look.locale);
         if (path == "/" || path == "/home")
             repository_->restoredUser = testUser();
         lock_->enabled = path == "/";
-        router_->go(path, path == "/verify-email" ? QVariant("ana@example.com") : QVariant());
+        root_->router().go(path, path == "/verify-email" ? QVariant("ana@example.com") : QVariant());
         QVERIFY(settledOn(path));
         if (path == "/")
-            QTRY_VERIFY(item("splashUnlock") && item("splashUnlock")->isVisible());
+            QTRY_VERIFY(root_->item("splashUnlock") && root_->item("splashUnlock")->isVisible());
         if (path == "/home")
-            QTRY_VERIFY(item("homeDialSection") && item("homeDialSection")->property("settled").toBool());
+            QTRY_VERIFY(root_->item("homeDialSection") &&
+                        root_->item("homeDialSection")->property("settled").toBool());
         const QString name = (path == "/" ? QString("splash-locked") : path.mid(1)) + "-" + look.name;
-        save(name);
+        QVERIFY(root_->save("auth/" + name));
     }
 
     // The smallest window the client allows: the forms keep their width and scroll instead of overlapping.
@@ -306,89 +268,57 @@ private slots:
     void smallestWindow() {
         QFETCH(QString, path);
         QFETCH(QString, lastItem);
-        const QSize normal = view_->size();
-        view_->resize(720, 560);
-        router_->go(path);
+        const QSize normal = root_->view().size();
+        root_->view().resize(720, 560);
+        root_->router().go(path);
         QVERIFY(settledOn(path));
-        auto* form = stackTop()->findChild<QQuickItem*>("formColumn");
+        auto* form = root_->currentPage()->findChild<QQuickItem*>("formColumn");
         QVERIFY(form->width() <= 420);
         auto* frame = form->parentItem()->parentItem();
         QVERIFY(frame->property("contentHeight").toReal() >= form->y() + form->height());
-        QVERIFY(item(lastItem)->mapToItem(form, QPointF()).y() + item(lastItem)->height() <= form->height());
-        save(path.mid(1) + "-small");
-        view_->resize(normal);
+        QVERIFY(root_->item(lastItem)->mapToItem(form, QPointF()).y() + root_->item(lastItem)->height() <=
+                form->height());
+        QVERIFY(root_->save("auth/" + path.mid(1) + "-small"));
+        root_->view().resize(normal);
     }
 
 private:
+    // Nothing answers on the far side: no backend, no native host, so there is never a tunnel to adopt.
+    void registerTheRest(ServiceRegistry& registry) {
+        registry.registerSingleton<DeviceLock>(lock_);
+        const auto api = std::make_shared<ApiClient>(registry.get<SecureStorage>());
+        registry.registerSingleton<ConsentService>(
+            std::make_shared<ConsentService>(PreferenceStore::instance(), api));
+        registry.registerLazySingleton<ConnectivityWatch>([] { return ConnectivityWatch::start(); });
+        registry.registerLazySingleton<ConnectionBloc>([this, api] {
+            return std::make_shared<ConnectionBloc>(api, std::make_shared<VpnMethodChannel>(link_.appSide()),
+                                                    PreferenceStore::instance());
+        });
+    }
+
     // As the language picker does: the texts and the layout direction follow the choice.
-    void useLocale(const QString& language) { registry().get<LocaleCubit>()->setLocale(QLocale(language)); }
-
-    QQuickItem* stackTop() const {
-        QObject* stack = view_->rootObject()->findChild<QObject*>("appStack");
-        return stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
+    void useLocale(const QString& language) {
+        serviceRegistry().get<LocaleCubit>()->setLocale(QLocale(language));
     }
 
-    // The named item on the page on top, or anywhere in the root view for the root's own items.
-    QQuickItem* item(const QString& name) const {
-        if (QQuickItem* page = stackTop()) {
-            if (auto* found = page->findChild<QQuickItem*>(name))
-                return found;
-        }
-        return view_->rootObject()->objectName() == name ? view_->rootObject()
-                                                         : view_->rootObject()->findChild<QQuickItem*>(name);
-    }
-
-    // The page for path is on top, its transition is over and its form has finished rising into view.
+    // The page for path is shown and its form has finished rising into view.
     bool settledOn(const QString& path) {
-        auto settled = [&] {
-            QObject* stack = view_->rootObject()->findChild<QObject*>("appStack");
-            QQuickItem* page = stackTop();
-            if (!page || stack->property("busy").toBool() || router_->location() != path)
-                return false;
-            auto* entry = page->property("route").value<RouteEntry*>();
-            if (!entry || entry->location() != path)
-                return false;
-            auto* form = page->findChild<QQuickItem*>("formColumn");
-            return !form || (form->opacity() == 1.0 && form->property("rise").toReal() == 0.0);
+        auto risen = [this] {
+            QQuickItem* page = root_->currentPage();
+            auto* form = page ? page->findChild<QQuickItem*>("formColumn") : nullptr;
+            return page && (!form || (form->opacity() == 1.0 && form->property("rise").toReal() == 0.0));
         };
-        return QTest::qWaitFor(settled, 5000);
+        return root_->settledOn(path) && QTest::qWaitFor(risen, 5000);
     }
 
     QString fieldError(const QString& name) const {
-        return item(name)->parentItem()->property("errorText").toString();
+        return root_->item(name)->parentItem()->property("errorText").toString();
     }
-
-    void click(const QString& name) {
-        QQuickItem* target = item(name);
-        QVERIFY2(target, qPrintable(name));
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(view_.get(), Qt::LeftButton, {}, centre.toPoint());
-    }
-
-    void type(const QString& name, const QString& text) {
-        click(name);
-        QTRY_VERIFY(item(name)->hasActiveFocus());
-        for (const QChar character : text)
-            QTest::keyClick(view_.get(), character.toLatin1());
-    }
-
-    void save(const QString& name) {
-        const QImage shot = view_->grabWindow();
-        QVERIFY(!shot.isNull());
-        const QString artifacts = qEnvironmentVariable("KESTROW_TEST_ARTIFACTS");
-        if (!artifacts.isEmpty() && QDir().mkpath(artifacts + "/auth"))
-            QVERIFY(shot.save(artifacts + "/auth/" + name + ".png"));
-    }
-
-    // The application's own registry, which the desktop shell reads too.
-    static ServiceRegistry& registry() { return serviceRegistry(); }
 
     channel::LocalMessengerLink link_;
-    std::shared_ptr<FakeAuthRepository> repository_;
-    std::shared_ptr<RefusingLock> lock_;
-    std::shared_ptr<AppRouter> router_;
-    std::shared_ptr<ThemeCubit> cubit_;
-    std::unique_ptr<QQuickView> view_ = std::make_unique<QQuickView>();
+    std::shared_ptr<FakeAuthRepository> repository_ = std::make_shared<FakeAuthRepository>();
+    std::shared_ptr<RefusingLock> lock_ = std::make_shared<RefusingLock>();
+    std::unique_ptr<RootViewHarness> root_;
 };
 
 int main(int argc, char* argv[]) {
@@ -398,7 +328,6 @@ int main(int argc, char* argv[]) {
     // No system bus: nothing here may reach a real polkit or keychain.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/kestrow-system-bus");
     QGuiApplication application(argc, argv);
-    previousHandler = qInstallMessageHandler(collectWarnings);
     AuthScreensTest test;
     return QTest::qExec(&test, argc, argv);
 }
