@@ -213,17 +213,9 @@ private slots:
         QString error;
         const std::unique_ptr<ClientSession> session = ClientSession::open({}, error);
         QVERIFY2(session, qPrintable(error));
-        reachSignIn(*session);
+        signInToHome(*session);
         if (QTest::currentTestFailed())
             return;
-        AutomationClient& client = session->automation();
-        submitSignIn(client, DevServerProcess::kDemoEmail, DevServerProcess::kDemoPassword);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(route(client, "/home", "/login"), QStringList({"/home"}));
-        const AutomationClient::Poll settled =
-            client.waitFor("homeDialSection", "settled", isTrue, kSettleLimit);
-        QVERIFY2(settled.satisfied, describe(settled.lastAnswer));
         // As long as the baseline process was given after its first frame.
         runEventLoop(kWarmUp);
         const std::optional<qint64> pid = session->clientPid();

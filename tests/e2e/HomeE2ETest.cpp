@@ -151,7 +151,7 @@ private:
             {.helper = true, .devServerArguments = kSlowConnect, .systemLocale = "en_US.UTF-8"}, error);
         [&] { QVERIFY2(session, qPrintable(error)); }();
         if (session)
-            signIn(*session);
+            signInToHome(*session);
         return QTest::currentTestFailed() ? nullptr : std::move(session);
     }
 
@@ -161,19 +161,6 @@ private:
             session.automation().waitFor("homeDialSection", "settled", isTrue, kSettleLimit);
         QVERIFY2(settled.satisfied, describe(settled.lastAnswer));
         keepScreen(session, name);
-    }
-
-    void signIn(ClientSession& session) {
-        reachSignIn(session);
-        if (QTest::currentTestFailed())
-            return;
-        AutomationClient& client = session.automation();
-        submitSignIn(client, DevServerProcess::kDemoEmail, DevServerProcess::kDemoPassword);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(route(client, "/home", "/login"), QStringList({"/home"}));
-        const AutomationClient::Poll shown = client.waitForVisible("homeDial", kSettleLimit);
-        QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
     }
 
     void expectStatus(AutomationClient& client, const char* label) {

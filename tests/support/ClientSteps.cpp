@@ -105,4 +105,17 @@ void submitSignIn(AutomationClient& client, const QString& email, const QString&
     clickWhenShown(client, "loginSubmit");
 }
 
+void signInToHome(ClientSession& session) {
+    reachSignIn(session);
+    if (QTest::currentTestFailed())
+        return;
+    AutomationClient& client = session.automation();
+    submitSignIn(client, DevServerProcess::kDemoEmail, DevServerProcess::kDemoPassword);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(route(client, "/home", "/login"), QStringList({"/home"}));
+    const AutomationClient::Poll settled = client.waitFor("homeDialSection", "settled", isTrue, kSettleLimit);
+    QVERIFY2(settled.satisfied, describe(settled.lastAnswer));
+}
+
 } // namespace kestrow::testing

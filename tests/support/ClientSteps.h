@@ -40,5 +40,8 @@ void keepScreen(ClientSession& session, const QString& name);
 // A first launch, through the onboarding's "Skip", to the sign-in screen.
 void reachSignIn(ClientSession& session);
 void submitSignIn(AutomationClient& client, const QString& email, const QString& password);
+// A first launch through to the home screen, signed in with the demo account (remembered) and the home
+// screen standing still.
+void signInToHome(ClientSession& session);
 
 } // namespace kestrow::testing
