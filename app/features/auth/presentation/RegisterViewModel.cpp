@@ -21,17 +21,13 @@ std::optional<QString> unlessBlank(const QString& text) {
 
 RegisterViewModel::RegisterViewModel(std::shared_ptr<AuthBloc> bloc, std::shared_ptr<ConsentService> consent,
                                      Navigator navigator, QObject* parent)
-    : PageViewModel(parent)
-    , bloc_(std::move(bloc))
-    , consent_(std::move(consent))
-    , navigator_(std::move(navigator)) {
-    connect(bloc_.get(), &AuthBloc::stateChanged, this, &RegisterViewModel::onState);
-}
+    : AuthFormViewModel(std::move(bloc), std::move(navigator), parent)
+    , consent_(std::move(consent)) {}
 
 RegisterViewModel::~RegisterViewModel() = default;
 
 void RegisterViewModel::submit() {
-    if (isClosed() || loading_ || !validate())
+    if (isClosed() || loading() || !validate())
         return;
     if (!acceptTerms_) {
         MessageBar::instance().showError(Texts::instance().current()->agreeToTermsToContinue());
@@ -39,13 +35,13 @@ void RegisterViewModel::submit() {
     }
     consent_->save(shareDiagnostics_);
     submittedEmail_ = email_.trimmed();
-    launch(bloc_->registerRequested(submittedEmail_, password_, unlessBlank(firstName_),
+    launch(bloc().registerRequested(submittedEmail_, password_, unlessBlank(firstName_),
                                     unlessBlank(lastName_)));
 }
 
 void RegisterViewModel::back() {
     if (!isClosed())
-        navigator_.back(QStringLiteral("/login"));
+        navigator().back(QStringLiteral("/login"));
 }
 
 void RegisterViewModel::openTerms() {
@@ -56,23 +52,9 @@ void RegisterViewModel::openPrivacy() {
     LegalPages::open(LegalPages::kPrivacyPath);
 }
 
-void RegisterViewModel::close() {
-    PageViewModel::close();
-    bloc_->close();
-}
-
-void RegisterViewModel::onState(const AuthState& state) {
-    if (isClosed())
-        return;
-    const bool loading = state.is(AuthState::Kind::Loading);
-    if (loading != loading_) {
-        loading_ = loading;
-        emit loadingChanged();
-    }
+void RegisterViewModel::onOutcome(const AuthState& state) {
     if (state.is(AuthState::Kind::RegisterSuccess))
-        navigator_.go(QStringLiteral("/verify-email"), submittedEmail_);
-    else if (state.is(AuthState::Kind::Error))
-        MessageBar::instance().showError(state.message());
+        navigator().go(QStringLiteral("/verify-email"), submittedEmail_);
 }
 
 bool RegisterViewModel::validate() {

@@ -2,19 +2,17 @@
 // anything is sent, and where a created account goes next (verifying its address).
 #pragma once
 
-#include "core/router/Navigator.h"
-#include "core/router/PageViewModel.h"
-#include "features/auth/application/AuthState.h"
+#include "features/auth/presentation/AuthFormViewModel.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
 namespace kestrow {
 
-class AuthBloc;
 class ConsentService;
 
-class RegisterViewModel : public PageViewModel {
+// The base is named in full: QML's type registration matches it by its qualified name.
+class RegisterViewModel : public kestrow::AuthFormViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the route")
@@ -35,8 +33,6 @@ class RegisterViewModel : public PageViewModel {
     Q_PROPERTY(QString emailError READ emailError NOTIFY errorsChanged)
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY errorsChanged)
     Q_PROPERTY(QString confirmPasswordError READ confirmPasswordError NOTIFY errorsChanged)
-    /// A registration is running: the button shows a spinner and ignores taps.
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 
 public:
     RegisterViewModel(std::shared_ptr<AuthBloc> bloc, std::shared_ptr<ConsentService> consent,
@@ -60,7 +56,6 @@ public:
     QString emailError() const { return emailError_; }
     QString passwordError() const { return passwordError_; }
     QString confirmPasswordError() const { return confirmPasswordError_; }
-    bool loading() const { return loading_; }
 
     // Checks the form and the terms box and, when both pass, stores the consent and registers.
     Q_INVOKABLE void submit();
@@ -69,12 +64,9 @@ public:
     Q_INVOKABLE void openTerms();
     Q_INVOKABLE void openPrivacy();
 
-    void close() override;
-
 signals:
     void formChanged();
     void errorsChanged();
-    void loadingChanged();
 
 private:
     template <typename T>
@@ -84,12 +76,10 @@ private:
         field = value;
         emit formChanged();
     }
-    void onState(const AuthState& state);
+    void onOutcome(const AuthState& state) override;
     bool validate();
 
-    std::shared_ptr<AuthBloc> bloc_;
     std::shared_ptr<ConsentService> consent_;
-    Navigator navigator_;
     QString firstName_;
     QString lastName_;
     QString email_;
@@ -100,7 +90,6 @@ private:
     QString emailError_;
     QString passwordError_;
     QString confirmPasswordError_;
-    bool loading_ = false;
     // The address the account was created with, for the verification page.
     QString submittedEmail_;
 };

@@ -5,7 +5,6 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SessionPreferences.h"
 #include "core/utils/Validators.h"
-#include "core/widgets/MessageBar.h"
 #include "features/auth/application/AuthBloc.h"
 
 namespace kestrow {
@@ -13,14 +12,11 @@ namespace kestrow {
 SignInViewModel::SignInViewModel(std::shared_ptr<AuthBloc> bloc, PreferenceStore& preferences,
                                  Navigator navigator, std::function<void()> checkActiveConnection,
                                  QObject* parent)
-    : PageViewModel(parent)
-    , bloc_(std::move(bloc))
-    , navigator_(std::move(navigator))
+    : AuthFormViewModel(std::move(bloc), std::move(navigator), parent)
     , checkActiveConnection_(std::move(checkActiveConnection)) {
     rememberMe_ = preferences.getBool(SessionPreferences::kRememberMe).value_or(true);
     if (rememberMe_ && email_.isEmpty())
         email_ = preferences.getString(SessionPreferences::kLastEmail).value_or(QString());
-    connect(bloc_.get(), &AuthBloc::stateChanged, this, &SignInViewModel::onState);
 }
 
 SignInViewModel::~SignInViewModel() = default;
@@ -47,40 +43,26 @@ void SignInViewModel::setRememberMe(bool rememberMe) {
 }
 
 void SignInViewModel::submit() {
-    if (isClosed() || loading_ || !validate())
+    if (isClosed() || loading() || !validate())
         return;
-    launch(bloc_->loginRequested(email_.trimmed(), password_, rememberMe_));
+    launch(bloc().loginRequested(email_.trimmed(), password_, rememberMe_));
 }
 
 void SignInViewModel::openForgotPassword() {
     if (!isClosed())
-        navigator_.push(QStringLiteral("/forgot-password"), {});
+        navigator().push(QStringLiteral("/forgot-password"), {});
 }
 
 void SignInViewModel::openRegister() {
     if (!isClosed())
-        navigator_.push(QStringLiteral("/register"), {});
+        navigator().push(QStringLiteral("/register"), {});
 }
 
-void SignInViewModel::close() {
-    PageViewModel::close();
-    bloc_->close();
-}
-
-void SignInViewModel::onState(const AuthState& state) {
-    if (isClosed())
+void SignInViewModel::onOutcome(const AuthState& state) {
+    if (!state.is(AuthState::Kind::Authenticated))
         return;
-    const bool loading = state.is(AuthState::Kind::Loading);
-    if (loading != loading_) {
-        loading_ = loading;
-        emit loadingChanged();
-    }
-    if (state.is(AuthState::Kind::Authenticated)) {
-        checkActiveConnection_();
-        navigator_.go(QStringLiteral("/home"), {});
-    } else if (state.is(AuthState::Kind::Error)) {
-        MessageBar::instance().showError(state.message());
-    }
+    checkActiveConnection_();
+    navigator().go(QStringLiteral("/home"), {});
 }
 
 bool SignInViewModel::validate() {

@@ -2,9 +2,7 @@
 // before anything is sent, and what a finished sign-in leads to.
 #pragma once
 
-#include "core/router/Navigator.h"
-#include "core/router/PageViewModel.h"
-#include "features/auth/application/AuthState.h"
+#include "features/auth/presentation/AuthFormViewModel.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <functional>
@@ -12,10 +10,10 @@
 
 namespace kestrow {
 
-class AuthBloc;
 class PreferenceStore;
 
-class SignInViewModel : public PageViewModel {
+// The base is named in full: QML's type registration matches it by its qualified name.
+class SignInViewModel : public kestrow::AuthFormViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the route")
@@ -30,8 +28,6 @@ class SignInViewModel : public PageViewModel {
     Q_PROPERTY(QString emailError READ emailError NOTIFY errorsChanged)
     /// What the last check found wrong with the password; empty when nothing.
     Q_PROPERTY(QString passwordError READ passwordError NOTIFY errorsChanged)
-    /// A sign-in is running: the button shows a spinner and ignores taps.
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 
 public:
     // checkActiveConnection: asks the shared connection controller to adopt a tunnel left running.
@@ -47,35 +43,28 @@ public:
     void setRememberMe(bool rememberMe);
     QString emailError() const { return emailError_; }
     QString passwordError() const { return passwordError_; }
-    bool loading() const { return loading_; }
 
     // Checks the form and, when it passes, signs in.
     Q_INVOKABLE void submit();
     Q_INVOKABLE void openForgotPassword();
     Q_INVOKABLE void openRegister();
 
-    void close() override;
-
 signals:
     void emailChanged();
     void passwordChanged();
     void rememberMeChanged();
     void errorsChanged();
-    void loadingChanged();
 
 private:
-    void onState(const AuthState& state);
+    void onOutcome(const AuthState& state) override;
     bool validate();
 
-    std::shared_ptr<AuthBloc> bloc_;
-    Navigator navigator_;
     std::function<void()> checkActiveConnection_;
     QString email_;
     QString password_;
     bool rememberMe_ = true;
     QString emailError_;
     QString passwordError_;
-    bool loading_ = false;
 };
 
 } // namespace kestrow

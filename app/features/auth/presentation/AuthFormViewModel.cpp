@@ -1,0 +1,36 @@
+#include "features/auth/presentation/AuthFormViewModel.h"
+
+#include "core/widgets/MessageBar.h"
+#include "features/auth/application/AuthBloc.h"
+
+namespace kestrow {
+
+AuthFormViewModel::AuthFormViewModel(std::shared_ptr<AuthBloc> bloc, Navigator navigator, QObject* parent)
+    : PageViewModel(parent)
+    , bloc_(std::move(bloc))
+    , navigator_(std::move(navigator)) {
+    connect(bloc_.get(), &AuthBloc::stateChanged, this, &AuthFormViewModel::onState);
+}
+
+AuthFormViewModel::~AuthFormViewModel() = default;
+
+void AuthFormViewModel::close() {
+    PageViewModel::close();
+    bloc_->close();
+}
+
+void AuthFormViewModel::onState(const AuthState& state) {
+    if (isClosed())
+        return;
+    const bool loading = state.is(AuthState::Kind::Loading);
+    if (loading != loading_) {
+        loading_ = loading;
+        emit loadingChanged();
+    }
+    if (state.is(AuthState::Kind::Error))
+        MessageBar::instance().showError(state.message());
+    else
+        onOutcome(state);
+}
+
+} // namespace kestrow
