@@ -18,4 +18,12 @@ inline void initializeAppConfigFor(const TestHttpServer& server) {
     AppConfig::initialize(config);
 }
 
+// Once per process, for tests whose backend is never contacted: its address answers nothing.
+inline void initializeAppConfigWithoutBackend() {
+    AppConfig config;
+    config.apiBaseUrl = "http://127.0.0.1:9/api/v1";
+    config.signingSecret = kTestSigningSecret;
+    AppConfig::initialize(config);
+}
+
 } // namespace kestrow::testing

@@ -8,10 +8,10 @@
 #ifndef Q_MOC_RUN
 #include "FakeAuthRepository.h"
 #endif
+#include "LoopbackAppConfig.h"
 #include "RootViewHarness.h"
 #include "channel/LocalMessengerLink.h"
 #include "core/auth/DeviceLock.h"
-#include "core/config/AppConfig.h"
 #include "core/consent/ConsentService.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/i18n/LocaleCubit.h"
@@ -61,10 +61,7 @@ class AuthScreensTest : public QObject {
 
 private slots:
     void initTestCase() {
-        AppConfig config;
-        config.apiBaseUrl = "http://127.0.0.1:9/api/v1";
-        config.signingSecret = QString("0123456789abcdef").repeated(8);
-        AppConfig::initialize(config);
+        initializeAppConfigWithoutBackend();
 
         root_ = std::make_unique<RootViewHarness>(RootViewSetup{
             .routes = [] { return appRoutes(serviceRegistry()); },

@@ -4,8 +4,8 @@
 #include "features/auth/presentation/RegisterViewModel.h"
 
 #include "FakeAuthRepository.h"
+#include "LoopbackAppConfig.h"
 #include "RecordingNavigator.h"
-#include "core/config/AppConfig.h"
 #include "core/consent/ConsentService.h"
 #include "core/network/ApiClient.h"
 #include "core/storage/PreferenceStore.h"
@@ -25,10 +25,7 @@ class RegisterViewModelTest : public QObject {
 private slots:
     void initTestCase() {
         // Never contacted: registering only stores the consent, it reports nothing.
-        AppConfig config;
-        config.apiBaseUrl = "http://127.0.0.1:9/api/v1";
-        config.signingSecret = QString("0123456789abcdef").repeated(8);
-        AppConfig::initialize(config);
+        initializeAppConfigWithoutBackend();
         api_ = std::make_shared<ApiClient>(std::make_shared<SecureStorage>());
     }
 

@@ -4,10 +4,10 @@
 #include "features/auth/presentation/SplashViewModel.h"
 
 #include "FakeAuthRepository.h"
+#include "LoopbackAppConfig.h"
 #include "ManualTimers.h"
 #include "RecordingNavigator.h"
 #include "core/auth/DeviceLock.h"
-#include "core/config/AppConfig.h"
 #include "core/consent/ConsentService.h"
 #include "core/network/ApiClient.h"
 #include "core/storage/PreferenceStore.h"
@@ -70,10 +70,7 @@ class SplashViewModelTest : public QObject {
 private slots:
     void initTestCase() {
         // Never contacted: every consent here is already reported or not yet given.
-        AppConfig config;
-        config.apiBaseUrl = "http://127.0.0.1:9/api/v1";
-        config.signingSecret = QString("0123456789abcdef").repeated(8);
-        AppConfig::initialize(config);
+        initializeAppConfigWithoutBackend();
         api_ = std::make_shared<ApiClient>(std::make_shared<SecureStorage>());
     }
 
