@@ -2,11 +2,7 @@
 #include "channel/AppEntryPoint.h"
 
 #include "core/diagnostics/ErrorHooks.h"
-#include "core/startup/AppMain.h"
-
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Kestrow_AppPlugin)
+#include "startup/AppMain.h"
 
 extern "C" Q_DECL_EXPORT void kestrow_app_main(kestrow::channel::BinaryMessenger* messenger,
                                                QQuickView* view) {

@@ -11,10 +11,10 @@
 #include "FakeAuthRepository.h"
 #include "RootViewHarness.h"
 #include "core/di/ServiceRegistry.h"
-#include "core/features/AdBlockStats.h"
-#include "core/features/FeatureFlags.h"
+#include "core/flags/FeatureFlags.h"
+#include "core/session/Session.h"
 #include "core/storage/PreferenceStore.h"
-#include "features/auth/application/AuthBloc.h"
+#include "features/vpn/application/AdBlockStats.h"
 #include "features/vpn/presentation/HomeViewModel.h"
 
 #include <QElapsedTimer>
@@ -152,17 +152,17 @@ public:
 
 private:
     QList<RouteDefinition> routes() {
-        return {
-            {"/home", QUrl("qrc:/qt/qml/Kestrow/App/qml/vpn/HomePage.qml"), [this](RouteEntry&) -> QObject* {
-                 const Navigator stays{.go = [](const QString&, const QVariant&) {},
-                                       .push = [](const QString&, const QVariant&) {},
-                                       .back = [](const QString&) {}};
-                 auto* model = new HomeViewModel(
-                     {.auth = serviceRegistry().get<AuthBloc>(), .connect = [] {}, .disconnect = [] {}},
-                     root_->preferences(), stays);
-                 model_ = model;
-                 return model;
-             }}};
+        return {{"/home", QUrl("qrc:/qt/qml/Kestrow/Vpn/presentation/HomePage.qml"),
+                 [this](RouteEntry&) -> QObject* {
+                     const Navigator stays{.go = [](const QString&, const QVariant&) {},
+                                           .push = [](const QString&, const QVariant&) {},
+                                           .back = [](const QString&) {}};
+                     auto* model = new HomeViewModel(
+                         {.session = serviceRegistry().get<Session>(), .connect = [] {}, .disconnect = [] {}},
+                         root_->preferences(), stays);
+                     model_ = model;
+                     return model;
+                 }}};
     }
 
     // The connection as a statistics sample `seconds_` into the measurement finds it: its counters grow

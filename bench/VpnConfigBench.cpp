@@ -1,7 +1,7 @@
 // Benchmarks of the configuration text on its way to the tunnel engine: what the application pays to
 // build it from a connection grant on every connect and switch, with and without the ad-block rule, and
 // what the host then pays to put its system tunnel into that text.
-#include "features/vpn/platform/VpnConfigBuilder.h"
+#include "features/vpn/domain/VpnConfigBuilder.h"
 #include "vpn/EngineConfiguration.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/utils/SharedResult.h"
-#include "features/auth/domain/AuthRepository.h"
+#include "features/auth/api/AuthRepository.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -9,8 +9,8 @@
 #include "core/storage/SecureStorage.h"
 #include "core/theme/AppTheme.h"
 #include "core/theme/ThemeCubit.h"
+#include "features/auth/api/AuthRepository.h"
 #include "features/auth/application/AuthBloc.h"
-#include "features/auth/domain/AuthRepository.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,14 +19,17 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-// The root view is App's QML module, linked in statically.
-Q_IMPORT_QML_PLUGIN(Kestrow_AppPlugin)
+// The root view and every page come from App's QML modules, linked in statically.
+Q_IMPORT_QML_PLUGIN(Kestrow_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_VpnPlugin)
 
 namespace kestrow::testing {
 
 namespace {
 
-const QUrl kRoot(QStringLiteral("qrc:/qt/qml/Kestrow/App/qml/HarbexApp.qml"));
+const QUrl kRoot(QStringLiteral("qrc:/qt/qml/Kestrow/Shell/HarbexApp.qml"));
 // As long as QTRY_VERIFY waits: pages and popups finish their transitions well within it.
 constexpr int kPatience = 5000;
 
@@ -46,6 +49,7 @@ RootViewHarness::RootViewHarness(RootViewSetup setup) {
         registry.registerSingleton<AuthRepository>(setup.account);
         registry.registerFactory<AuthBloc>(
             [&registry] { return std::make_shared<AuthBloc>(registry.get<AuthRepository>()); });
+        registry.registerFactory<Session>([&registry] { return registry.get<AuthBloc>(); });
     }
     registry.registerSingleton<ThemeCubit>(std::make_shared<ThemeCubit>(*preferences_));
     registry.registerSingleton<LocaleCubit>(std::make_shared<LocaleCubit>(*preferences_, setup.languages));

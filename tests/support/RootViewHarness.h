@@ -31,7 +31,7 @@ namespace kestrow::testing {
 struct RootViewSetup {
     // Made once the services are registered, so that its view models can reach them.
     std::function<QList<RouteDefinition>()> routes;
-    // Behind the AuthBloc factory; without one the registry offers no AuthBloc.
+    // Behind the AuthBloc and Session factories; without one the registry offers neither.
     std::shared_ptr<AuthRepository> account;
     // The system's languages as LocaleCubit is told them.
     QStringList languages{QStringLiteral("en-US")};

@@ -2,10 +2,10 @@
 
 #include "HttpError.h"
 #include "core/config/AppConfig.h"
+#include "core/device/PlatformWord.h"
 #include "core/network/interceptors/AuthInterceptor.h"
 #include "core/network/interceptors/LoggingInterceptor.h"
 #include "core/network/interceptors/SigningInterceptor.h"
-#include "core/platform/PlatformWord.h"
 #include "core/storage/SecureStorage.h"
 
 #include <QLocale>

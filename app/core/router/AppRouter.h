@@ -47,7 +47,7 @@ public:
     static constexpr int kRedirectLimit = 5;
     static const QStringList& publicPaths();
     static inline const QUrl kNotFoundPage =
-        QUrl(QStringLiteral("qrc:/qt/qml/Kestrow/App/qml/router/NotFoundPage.qml"));
+        QUrl(QStringLiteral("qrc:/qt/qml/Kestrow/Core/router/NotFoundPage.qml"));
 
     AppRouter(std::shared_ptr<SecureStorage> storage, QList<RouteDefinition> routes,
               QObject* parent = nullptr);

@@ -8,6 +8,8 @@
 
 namespace kestrow {
 
+class ServiceRegistry;
+
 struct Navigator {
     // Replaces the whole stack by the location.
     std::function<void(const QString& location, const QVariant& extra)> go;
@@ -16,5 +18,9 @@ struct Navigator {
     // Back to the page below; where there is none, `go` to the fallback instead.
     std::function<void(const QString& fallback)> back;
 };
+
+// Bound to the registry's router, looked up at each navigation: route tables are made before the router
+// that is built from them.
+Navigator routerNavigator(ServiceRegistry& registry);
 
 } // namespace kestrow

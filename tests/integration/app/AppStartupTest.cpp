@@ -6,13 +6,13 @@
 #include "channel/LocalMessengerLink.h"
 #include "core/config/AppConfig.h"
 #include "core/di/ServiceRegistry.h"
-#include "core/features/FeatureFlags.h"
-#include "core/startup/AppMain.h"
+#include "core/flags/FeatureFlags.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "core/tv/TvDetection.h"
+#include "features/auth/api/AuthRepository.h"
 #include "features/auth/application/AuthBloc.h"
-#include "features/auth/domain/AuthRepository.h"
+#include "startup/AppMain.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -20,10 +20,7 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <qcorotask.h>
-
-Q_IMPORT_QML_PLUGIN(Kestrow_AppPlugin)
 
 using kestrow::testing::await;
 using namespace kestrow;

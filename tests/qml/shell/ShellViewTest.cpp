@@ -6,16 +6,16 @@
 #include "FakeAuthRepository.h"
 #endif
 #include "RootViewHarness.h"
-#include "core/branding/AppVersion.h"
+#include "core/config/AppVersion.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/i18n/AppL10nLoader.h"
 #include "core/i18n/LocaleCubit.h"
 #include "core/i18n/Texts.h"
 #include "core/router/PageViewModel.h"
+#include "core/session/Session.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/theme/ThemeCubit.h"
-#include "features/auth/application/AuthBloc.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -29,28 +29,28 @@ namespace {
 
 const QString kEmail = QStringLiteral("ada@kestrow.dev");
 
-// The account behind every AuthBloc of these tests: a signed-in, unverified user.
+// The account behind every session of these tests: a signed-in, unverified user.
 User ada() {
     return User({.id = "u-1", .email = kEmail, .firstName = "Ada", .lastName = "Lovelace"});
 }
 
-// The home screen's view model as far as the drawer needs it: its own AuthBloc, checked when made.
+// The home screen's view model as far as the drawer needs it: its own session, checked when made.
 class StandInHomeModel : public PageViewModel {
     Q_OBJECT
-    Q_PROPERTY(QObject* authBloc READ authBloc CONSTANT)
+    Q_PROPERTY(QObject* session READ session CONSTANT)
 public:
-    explicit StandInHomeModel(std::shared_ptr<AuthBloc> bloc)
-        : bloc_(std::move(bloc)) {
-        launch(bloc_->checkRequested());
+    explicit StandInHomeModel(std::shared_ptr<Session> session)
+        : session_(std::move(session)) {
+        launch(session_->checkAgain());
     }
-    QObject* authBloc() const { return bloc_.get(); }
+    QObject* session() const { return session_.get(); }
     void close() override {
         PageViewModel::close();
-        bloc_->close();
+        session_->close();
     }
 
 private:
-    std::shared_ptr<AuthBloc> bloc_;
+    std::shared_ptr<Session> session_;
 };
 
 QUrl standIn(const char* file) {
@@ -61,7 +61,7 @@ QUrl standIn(const char* file) {
 QList<RouteDefinition> standInRoutes(ServiceRegistry& registry) {
     QList<RouteDefinition> routes;
     routes.append({"/home", standIn("StandInHomePage.qml"), [&registry](RouteEntry&) -> QObject* {
-                       return new StandInHomeModel(registry.get<AuthBloc>());
+                       return new StandInHomeModel(registry.get<Session>());
                    }});
     for (const char* path :
          {"/", "/login", "/locations", "/support", "/settings", "/settings/devices", "/settings/sessions"})
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     }
 
-    void theDrawerSignsOutThroughItsAuthBloc() {
+    void theDrawerSignsOutThroughItsSession() {
         openDrawer();
         const int before = logouts();
         QVERIFY(root_->click("drawerSignOut"));

@@ -1,7 +1,8 @@
 // Stands in for the home screen in the shell's tests: like the home screen it declares the profile drawer
-// with its own AuthBloc and opens it from a menu button.
+// with its own session and opens it from a menu button.
 import QtQuick
-import Kestrow.App
+import Kestrow.Core
+import Kestrow.Shell
 
 StandInPage {
     id: home
@@ -25,6 +26,6 @@ StandInPage {
 
     ProfileDrawer {
         id: drawer
-        authBloc: home.viewModel ? home.viewModel.authBloc : null
+        session: home.viewModel ? home.viewModel.session : null
     }
 }

@@ -1,6 +1,6 @@
 // Stands in for a routed screen in the shell's tests: it shows its path, filling the page it is given.
 import QtQuick
-import Kestrow.App
+import Kestrow.Core
 
 RoutePage {
     id: page

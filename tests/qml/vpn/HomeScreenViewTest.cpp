@@ -9,12 +9,12 @@
 #endif
 #include "RootViewHarness.h"
 #include "core/di/ServiceRegistry.h"
-#include "core/features/AdBlockStats.h"
-#include "core/features/FeatureFlags.h"
+#include "core/flags/FeatureFlags.h"
 #include "core/i18n/LocaleCubit.h"
+#include "core/session/Session.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/theme/ThemeCubit.h"
-#include "features/auth/application/AuthBloc.h"
+#include "features/vpn/application/AdBlockStats.h"
 #include "features/vpn/presentation/HomeViewModel.h"
 #include "features/vpn/presentation/painters/AnimatedPaintedItem.h"
 
@@ -308,16 +308,17 @@ private slots:
 private:
     QList<RouteDefinition> routes() {
         QList<RouteDefinition> table;
-        table.append(
-            {"/home", QUrl("qrc:/qt/qml/Kestrow/App/qml/vpn/HomePage.qml"), [this](RouteEntry&) -> QObject* {
-                 auto* model = new HomeViewModel({.auth = serviceRegistry().get<AuthBloc>(),
-                                                  .connect = [this] { requests_ << "connect"; },
-                                                  .disconnect = [this] { requests_ << "disconnect"; },
-                                                  .clock = [] { return kNow; }},
-                                                 root_->preferences(), RootViewHarness::navigator());
-                 model_ = model;
-                 return model;
-             }});
+        table.append({"/home", QUrl("qrc:/qt/qml/Kestrow/Vpn/presentation/HomePage.qml"),
+                      [this](RouteEntry&) -> QObject* {
+                          auto* model =
+                              new HomeViewModel({.session = serviceRegistry().get<Session>(),
+                                                 .connect = [this] { requests_ << "connect"; },
+                                                 .disconnect = [this] { requests_ << "disconnect"; },
+                                                 .clock = [] { return kNow; }},
+                                                root_->preferences(), RootViewHarness::navigator());
+                          model_ = model;
+                          return model;
+                      }});
         for (const char* path : {"/", "/login", "/locations", "/support", "/settings", "/settings/devices",
                                  "/settings/sessions"})
             table.append({QString::fromLatin1(path), standIn(), {}});

@@ -26,7 +26,7 @@ using namespace kestrow::testing;
 
 namespace {
 
-const QString kLocationPage = QStringLiteral("qrc:/qt/qml/Kestrow/App/qml/vpn/LocationPage.qml");
+const QString kLocationPage = QStringLiteral("qrc:/qt/qml/Kestrow/Vpn/presentation/LocationPage.qml");
 
 struct Server {
     const char* id;

@@ -2,7 +2,8 @@
 // states with the rim hint, the statistics wave at two heights, over the neon network and the ambient
 // background. Motion is stopped so that every run draws the same picture.
 import QtQuick
-import Kestrow.App
+import Kestrow.Core
+import Kestrow.Vpn
 
 Rectangle {
     id: gallery

@@ -14,7 +14,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Kestrow_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_VpnPlugin)
 
 using namespace kestrow;
 

@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Kestrow_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_CorePlugin)
 
 using namespace kestrow;
 
@@ -23,7 +23,7 @@ namespace {
 
 const QByteArray kTaps = R"(
 import QtQuick
-import Kestrow.App
+import Kestrow.Core
 
 Column {
     property int taps: 0
@@ -127,7 +127,8 @@ private slots:
         QFETCH(bool, logo);
         if (!logo)
             expectWarning("Cannot open: qrc:/nowhere/logo.svg");
-        QVERIFY(load("import QtQuick\nimport Kestrow.App\nBrandLogo { size: 100; " + source.toUtf8() + " }"));
+        QVERIFY(
+            load("import QtQuick\nimport Kestrow.Core\nBrandLogo { size: 100; " + source.toUtf8() + " }"));
         QCOMPARE(root_->property("logoShown").toBool(), logo);
         QCOMPARE(child("brandLogoImage")->isVisible(), logo);
         QQuickItem* shield = child("brandShield");
@@ -139,7 +140,7 @@ private slots:
         expectWarning("Cannot open: qrc:/nowhere/logo.svg");
         QVERIFY(load(R"(
 import QtQuick
-import Kestrow.App
+import Kestrow.Core
 ProfileAvatar { size: 52; initials: "AL"; avatarColor: "#7C3AED"; source: "qrc:/nowhere/logo.svg" }
 )"));
         QQuickItem* initials = child("avatarInitials");
@@ -148,7 +149,7 @@ ProfileAvatar { size: 52; initials: "AL"; avatarColor: "#7C3AED"; source: "qrc:/
     }
 
     void theAnimationPlays() {
-        QVERIFY(load("import QtQuick\nimport Kestrow.App\nRectangle { width: 188; height: 188; color: "
+        QVERIFY(load("import QtQuick\nimport Kestrow.Core\nRectangle { width: 188; height: 188; color: "
                      "Theme.background; AnimatedKestrow { objectName: \"mark\" } }"));
         QQuickItem* mark = child("mark");
         QCOMPARE(mark->width(), 188.0);

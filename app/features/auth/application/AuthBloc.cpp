@@ -1,6 +1,6 @@
 #include "AuthBloc.h"
 
-#include "features/auth/domain/AuthRepository.h"
+#include "features/auth/api/AuthRepository.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -28,17 +28,39 @@ Either<Failure, T> unknownFailure() {
     return left(Failure(UnknownFailure()));
 }
 
+SessionUser sessionUserOf(const User& user) {
+    return {.email = user.email(),
+            .username = user.username(),
+            .firstName = user.firstName(),
+            .lastName = user.lastName(),
+            .emailVerified = user.emailVerified()};
+}
+
 } // namespace
 
 AuthBloc::AuthBloc(std::shared_ptr<AuthRepository> repository, QObject* parent)
-    : QObject(parent)
+    : Session(parent)
     , repository_(std::move(repository)) {}
+
+std::optional<SessionUser> AuthBloc::user() const {
+    return state_.user() ? std::optional(sessionUserOf(*state_.user())) : std::nullopt;
+}
 
 void AuthBloc::emitState(AuthState next) {
     if (closed_ || next == state_)
         return;
+    const std::optional<SessionUser> before = user();
     state_ = std::move(next);
     emit stateChanged(state_);
+    if (user() != before)
+        emit userChanged();
+    // Loading in between is no news: signing out twice ends one session.
+    if (state_.is(AuthState::Kind::Loading))
+        return;
+    const bool wasSignedOut = signedOut_;
+    signedOut_ = state_.is(AuthState::Kind::Unauthenticated);
+    if (signedOut_ && !wasSignedOut)
+        emit signedOut();
 }
 
 QCoro::Task<> AuthBloc::checkRequested() {

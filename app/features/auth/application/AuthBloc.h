@@ -1,9 +1,10 @@
 // Turns the user's intents about the session — check, sign in, register, sign out, refresh — into the
 // AuthState screens render. It holds no session of its own: each transition is one AuthRepository call
 // whose answer decides the next state. Every screen that shows or changes the session makes its own, so
-// instances never share states.
+// instances never share states. It is also the Session the shell and the other features see.
 #pragma once
 
+#include "core/session/Session.h"
 #include "features/auth/application/AuthState.h"
 
 #include <QObject>
@@ -15,7 +16,7 @@ namespace kestrow {
 
 class AuthRepository;
 
-class AuthBloc : public QObject {
+class AuthBloc : public Session {
     Q_OBJECT
 public:
     explicit AuthBloc(std::shared_ptr<AuthRepository> repository, QObject* parent = nullptr);
@@ -23,7 +24,11 @@ public:
     const AuthState& state() const { return state_; }
     bool isClosed() const { return closed_; }
     // Later states are dropped; requests in flight run to their end unseen.
-    void close() { closed_ = true; }
+    void close() override { closed_ = true; }
+
+    std::optional<SessionUser> user() const override;
+    QCoro::Task<> checkAgain() override { return checkRequested(); }
+    QCoro::Task<> signOut() override { return logoutRequested(); }
 
     // Each event starts its handler at once, without waiting for an earlier one: handlers interleave at
     // their waits and the one that finishes last decides the state. The returned task only tells a caller
@@ -50,6 +55,8 @@ private:
 
     std::shared_ptr<AuthRepository> repository_;
     AuthState state_ = AuthState::initial();
+    // The last state other than Loading was Unauthenticated.
+    bool signedOut_ = false;
     bool closed_ = false;
 };
 

@@ -1,7 +1,7 @@
 // What screens render of the session: one immutable value that AuthBloc replaces whole.
 #pragma once
 
-#include "features/auth/domain/User.h"
+#include "features/auth/api/User.h"
 
 #include <QString>
 #include <optional>

@@ -6,7 +6,7 @@
 // directly; everything that signs a user in or out goes through AuthRepositoryImpl.
 #pragma once
 
-#include "features/auth/domain/AuthRepository.h"
+#include "features/auth/api/AuthRepository.h"
 #include "features/auth/infrastructure/UserModel.h"
 
 #include <memory>

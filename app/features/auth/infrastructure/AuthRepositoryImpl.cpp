@@ -2,8 +2,8 @@
 
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
-#include "core/storage/SessionPreferences.h"
 #include "core/utils/Attempt.h"
+#include "features/auth/domain/SessionPreferences.h"
 #include "features/auth/infrastructure/AuthRemoteDataSource.h"
 
 #include <QDebug>

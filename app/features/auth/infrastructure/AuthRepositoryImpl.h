@@ -5,7 +5,7 @@
 // Stateless beyond what it stores, so several instances over the same keychain and preference file agree.
 #pragma once
 
-#include "features/auth/domain/AuthRepository.h"
+#include "features/auth/api/AuthRepository.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // The token pair read from the top level of a sign-in answer.
 #pragma once
 
-#include "features/auth/domain/AuthTokens.h"
+#include "features/auth/api/AuthTokens.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // A User read from the backend's user objects (the sign-in answers and /users/me).
 #pragma once
 
-#include "features/auth/domain/User.h"
+#include "features/auth/api/User.h"
 
 #include <nlohmann/json.hpp>
 

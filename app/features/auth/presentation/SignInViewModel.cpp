@@ -3,9 +3,9 @@
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/i18n/Texts.h"
 #include "core/storage/PreferenceStore.h"
-#include "core/storage/SessionPreferences.h"
 #include "core/utils/Validators.h"
 #include "features/auth/application/AuthBloc.h"
+#include "features/auth/domain/SessionPreferences.h"
 
 namespace kestrow {
 

@@ -1,7 +1,7 @@
 #include "features/auth/presentation/SplashViewModel.h"
 
-#include "core/auth/DeviceLock.h"
 #include "core/consent/ConsentService.h"
+#include "core/devicelock/DeviceLock.h"
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/storage/PreferenceStore.h"
 #include "features/auth/application/AuthBloc.h"

@@ -2,14 +2,14 @@
 // heartbeat, the native status and statistics feeds and the start-up reconciliation.
 #include "ConnectionBloc.h"
 
+#include "core/device/PlatformWord.h"
 #include "core/diagnostics/DiagnosticsService.h"
 #include "core/diagnostics/ErrorHooks.h"
-#include "core/features/AdBlockStats.h"
-#include "core/features/FeatureFlags.h"
+#include "core/flags/FeatureFlags.h"
 #include "core/network/ApiClient.h"
-#include "core/platform/PlatformWord.h"
 #include "core/storage/PreferenceStore.h"
-#include "features/vpn/platform/VpnConfigBuilder.h"
+#include "features/vpn/application/AdBlockStats.h"
+#include "features/vpn/domain/VpnConfigBuilder.h"
 
 #include <QDebug>
 #include <QPointer>

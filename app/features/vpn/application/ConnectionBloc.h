@@ -4,8 +4,8 @@
 #pragma once
 
 #include "core/utils/TimerFactory.h"
+#include "features/vpn/api/VpnPlatformInterface.h"
 #include "features/vpn/application/ConnectionState.h"
-#include "features/vpn/platform/VpnPlatformInterface.h"
 
 #include <QObject>
 #include <chrono>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "features/vpn/application/ConnectionState.h"
-#include "features/vpn/platform/NetworkKind.h"
+#include "features/vpn/domain/NetworkKind.h"
 
 #include <QList>
 #include <chrono>

@@ -1,12 +1,12 @@
 #include "features/vpn/presentation/HomeViewModel.h"
 
 #include "core/diagnostics/ErrorHooks.h"
-#include "core/features/AdBlockStats.h"
-#include "core/features/FeatureFlags.h"
+#include "core/flags/FeatureFlags.h"
 #include "core/i18n/Texts.h"
+#include "core/session/Session.h"
 #include "core/storage/PreferenceStore.h"
-#include "features/auth/application/AuthBloc.h"
-#include "features/vpn/platform/ConnectivityWatch.h"
+#include "features/vpn/application/AdBlockStats.h"
+#include "features/vpn/infrastructure/ConnectivityWatch.h"
 #include "features/vpn/presentation/AutoConnectRule.h"
 #include "features/vpn/presentation/HomeDial.h"
 #include "features/vpn/presentation/HomeLocationPill.h"
@@ -40,7 +40,7 @@ HomeViewModel::HomeViewModel(Services services, PreferenceStore& preferences, Na
     , state_(services_.connection)
     , stealth_(new StealthPanelModel(this)) {
     connect(&Texts::instance(), &Texts::currentChanged, this, &HomeViewModel::connectionChanged);
-    launch(services_.auth->checkRequested());
+    launch(services_.session->checkAgain());
 
     stealth_->show(NembraStealthPanelContent::forState(state_));
     followTimer();
@@ -63,8 +63,8 @@ HomeViewModel::HomeViewModel(Services services, PreferenceStore& preferences, Na
 
 HomeViewModel::~HomeViewModel() = default;
 
-QObject* HomeViewModel::authBloc() const {
-    return services_.auth.get();
+QObject* HomeViewModel::session() const {
+    return services_.session.get();
 }
 
 bool HomeViewModel::connected() const {
@@ -168,13 +168,13 @@ void HomeViewModel::openDevices() {
 void HomeViewModel::signOut() {
     if (isClosed())
         return;
-    launch(services_.auth->logoutRequested());
+    launch(services_.session->signOut());
     navigator_.go(QStringLiteral("/login"), {});
 }
 
 void HomeViewModel::close() {
     PageViewModel::close();
-    services_.auth->close();
+    services_.session->close();
     if (services_.network)
         disconnect(services_.network.get(), nullptr, this, nullptr);
     connectionTimer_.reset();

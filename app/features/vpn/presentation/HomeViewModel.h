@@ -7,7 +7,7 @@
 #include "core/router/PageViewModel.h"
 #include "core/utils/TimerFactory.h"
 #include "features/vpn/application/ConnectionState.h"
-#include "features/vpn/platform/NetworkKind.h"
+#include "features/vpn/domain/NetworkKind.h"
 #include "features/vpn/presentation/StealthPanelModel.h"
 
 #include <QColor>
@@ -18,16 +18,16 @@
 
 namespace kestrow {
 
-class AuthBloc;
 class ConnectivityWatch;
 class PreferenceStore;
+class Session;
 
 class HomeViewModel : public PageViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the route")
-    /// The route's own AuthBloc, for the avatar and the drawer; its session is checked when the page opens.
-    Q_PROPERTY(QObject* authBloc READ authBloc CONSTANT)
+    /// The route's own session, for the avatar and the drawer; it is checked when the page opens.
+    Q_PROPERTY(QObject* session READ session CONSTANT)
 
     /// The tunnel is up.
     Q_PROPERTY(bool connected READ connected NOTIFY connectionChanged)
@@ -76,7 +76,7 @@ public:
     static constexpr std::chrono::seconds kAdBlockInterval{3};
 
     struct Services {
-        std::shared_ptr<AuthBloc> auth;
+        std::shared_ptr<Session> session;
         // The connection when the page opens; later states arrive through showConnection.
         ConnectionState connection = ConnectionState::idle();
         // A connect to the pinned server, or the backend's choice; never a node of the page's own.
@@ -91,7 +91,7 @@ public:
                   TimerFactory timers = realTimers(), QObject* parent = nullptr);
     ~HomeViewModel() override;
 
-    QObject* authBloc() const;
+    QObject* session() const;
 
     bool connected() const;
     bool busy() const;

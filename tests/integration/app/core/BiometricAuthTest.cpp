@@ -1,7 +1,7 @@
 // The device lock against a stand-in polkit authority on a private bus that plays the system bus: what
 // the unlock question carries (this process's bus name, the unlock action, user interaction), how each
 // answer is read, and a question withdrawn by cancelling.
-#include "core/auth/BiometricAuth.h"
+#include "core/devicelock/BiometricAuth.h"
 
 #include "Await.h"
 #include "core/storage/PreferenceStore.h"

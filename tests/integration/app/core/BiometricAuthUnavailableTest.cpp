@@ -1,7 +1,7 @@
 // The device lock without a system bus (no polkit to ask): it reports itself unavailable and every
 // unlock fails at once instead of hanging, so the splash screen shows its locked view.
 #include "Await.h"
-#include "core/auth/BiometricAuth.h"
+#include "core/devicelock/BiometricAuth.h"
 #include "core/storage/PreferenceStore.h"
 
 #include <QTemporaryDir>

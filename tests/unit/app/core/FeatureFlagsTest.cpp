@@ -1,5 +1,5 @@
 // Feature switches: defaults, the replace-not-merge rule and what counts as "on".
-#include "core/features/FeatureFlags.h"
+#include "core/flags/FeatureFlags.h"
 
 #include <QTest>
 

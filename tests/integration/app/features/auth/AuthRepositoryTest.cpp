@@ -8,7 +8,7 @@
 #include "core/network/ApiClient.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
-#include "core/storage/SessionPreferences.h"
+#include "features/auth/domain/SessionPreferences.h"
 #include "features/auth/infrastructure/AuthRemoteDataSource.h"
 #include "features/auth/infrastructure/AuthRepositoryImpl.h"
 

@@ -16,7 +16,7 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "features/vpn/application/ConnectionBloc.h"
-#include "features/vpn/platform/VpnMethodChannel.h"
+#include "features/vpn/infrastructure/VpnMethodChannel.h"
 #include "helper/HelperFixture.h"
 #include "platform/linux/LinuxVpnPlatform.h"
 #include "vpn/VpnPlugin.h"

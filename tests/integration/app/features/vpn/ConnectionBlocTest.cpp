@@ -9,11 +9,11 @@
 #include "ManualTimers.h"
 #include "TestHttpServer.h"
 #include "core/config/AppConfig.h"
-#include "core/features/AdBlockStats.h"
-#include "core/features/FeatureFlags.h"
+#include "core/flags/FeatureFlags.h"
 #include "core/network/ApiClient.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
+#include "features/vpn/application/AdBlockStats.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Kestrow_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_CorePlugin)
 
 using namespace kestrow;
 
@@ -18,7 +18,7 @@ namespace {
 
 const QByteArray kLabels = R"(
 import QtQml
-import Kestrow.App
+import Kestrow.Core
 
 QtObject {
     property string signIn: Texts.current.signIn
@@ -90,7 +90,7 @@ private slots:
             auto one = create(first);
             auto other = create(second);
             QVERIFY(one && other);
-            const int type = qmlTypeId("Kestrow.App", 1, 0, "Texts");
+            const int type = qmlTypeId("Kestrow.Core", 1, 0, "Texts");
             QCOMPARE(first.singletonInstance<Texts*>(type), &Texts::instance());
             QCOMPARE(second.singletonInstance<Texts*>(type), &Texts::instance());
             QCOMPARE(QQmlEngine::objectOwnership(Texts::instance().current()), QQmlEngine::CppOwnership);

@@ -6,7 +6,7 @@
 
 #include "Await.h"
 #include "core/utils/SharedResult.h"
-#include "features/auth/domain/AuthRepository.h"
+#include "features/auth/api/AuthRepository.h"
 
 #include <QTest>
 #include <stdexcept>
@@ -228,6 +228,45 @@ private slots:
         await(bloc.logoutRequested());
         QCOMPARE(recorder.states.mid(3),
                  QStringList({"Loading", "Unauthenticated", "Loading", "Unauthenticated"}));
+    }
+
+    // What the shell and the other features see of it: the user's display data, a change only when those
+    // change, and word when nobody is signed in any more.
+    void theSessionFollowsTheStates() {
+        const auto fake = std::make_shared<FakeRepository>();
+        fake->answerEverythingWith(true);
+        AuthBloc bloc(fake);
+        Session& session = bloc;
+        QStringList signals_;
+        QObject::connect(&session, &Session::userChanged, &bloc, [&] {
+            signals_ << (session.user() ? "user " + session.user()->email : QString("no user"));
+        });
+        QObject::connect(&session, &Session::signedOut, &bloc, [&] { signals_ << "signed out"; });
+        QCOMPARE(session.user(), std::nullopt);
+
+        await(session.checkAgain());
+        QCOMPARE(session.user(),
+                 (SessionUser{.email = "u-1@example.com", .firstName = "Ana", .emailVerified = true}));
+        fake->currentUsers.immediate = right(user("u-1", false));
+        await(bloc.refreshRequested());
+        QVERIFY(!session.user()->emailVerified);
+        await(session.signOut());
+        await(session.signOut());
+
+        QCOMPARE(signals_,
+                 QStringList({"user u-1@example.com", "user u-1@example.com", "no user", "signed out"}));
+        QCOMPARE(fake->restores.count, 1);
+        QCOMPARE(fake->logouts.count, 2);
+
+        // A check that finds no session says so as well; a failed sign-in is no sign-out.
+        AuthBloc other(fake);
+        QStringList otherSignals;
+        QObject::connect(&other, &Session::signedOut, &other, [&] { otherSignals << "signed out"; });
+        fake->answerEverythingWith(false);
+        await(other.loginRequested("ana@example.com", "wrong", true));
+        QVERIFY(otherSignals.isEmpty());
+        await(other.checkAgain());
+        QCOMPARE(otherSignals, QStringList({"signed out"}));
     }
 
     // A second event does not wait for the first: whichever handler finishes last decides.

@@ -5,9 +5,9 @@
 #include "FakeAuthRepository.h"
 #include "RecordingNavigator.h"
 #include "core/storage/PreferenceStore.h"
-#include "core/storage/SessionPreferences.h"
 #include "core/widgets/MessageBar.h"
 #include "features/auth/application/AuthBloc.h"
+#include "features/auth/domain/SessionPreferences.h"
 
 #include <QTemporaryDir>
 #include <QTest>

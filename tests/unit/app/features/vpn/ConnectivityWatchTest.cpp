@@ -1,5 +1,5 @@
 // What the connectivity watch reports for the system service's readings and for the machine's interfaces.
-#include "features/vpn/platform/ConnectivityWatch.h"
+#include "features/vpn/infrastructure/ConnectivityWatch.h"
 
 #include <QTest>
 

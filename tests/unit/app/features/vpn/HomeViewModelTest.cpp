@@ -6,11 +6,11 @@
 #include "HomeStates.h"
 #include "ManualTimers.h"
 #include "RecordingNavigator.h"
-#include "core/features/AdBlockStats.h"
-#include "core/features/FeatureFlags.h"
+#include "core/flags/FeatureFlags.h"
 #include "core/storage/PreferenceStore.h"
 #include "features/auth/application/AuthBloc.h"
-#include "features/vpn/platform/ConnectivityWatch.h"
+#include "features/vpn/application/AdBlockStats.h"
+#include "features/vpn/infrastructure/ConnectivityWatch.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -72,7 +72,7 @@ private slots:
         for (int i = HomeViewModel::staticMetaObject.propertyOffset();
              i < HomeViewModel::staticMetaObject.propertyCount(); ++i) {
             const QMetaProperty property = HomeViewModel::staticMetaObject.property(i);
-            if (property.name() == QByteArray("authBloc") || property.name() == QByteArray("stealth"))
+            if (property.name() == QByteArray("session") || property.name() == QByteArray("stealth"))
                 continue;
             QVERIFY2(property.read(idle.get()) == property.read(failed.get()), property.name());
         }
@@ -283,7 +283,7 @@ private slots:
 private:
     std::unique_ptr<HomeViewModel> open(const ConnectionState& state = ConnectionState::idle()) {
         return std::make_unique<HomeViewModel>(
-            HomeViewModel::Services{.auth =
+            HomeViewModel::Services{.session =
                                         std::make_shared<AuthBloc>(std::make_shared<FakeAuthRepository>()),
                                     .connection = state,
                                     .connect = [this] { requests_ << "connect"; },

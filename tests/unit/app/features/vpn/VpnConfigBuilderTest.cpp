@@ -1,8 +1,8 @@
 // The configuration texts built from a connection grant: the exact engine configuration, the "flow"
 // rules, the ad-block rule, wrong field types, and the stealth profile passed through.
-#include "features/vpn/platform/VpnConfigBuilder.h"
+#include "features/vpn/domain/VpnConfigBuilder.h"
 
-#include "features/vpn/platform/AdBlockDomains.h"
+#include "features/vpn/domain/AdBlockDomains.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -62,7 +62,7 @@ class VpnConfigBuilderTest : public QObject {
     Q_OBJECT
 private slots:
     void sampleGrantGivesTheExactText() {
-        QFile fixture(QFINDTESTDATA("fixtures/xray-config-no-adblock.json"));
+        QFile fixture(":/fixtures/xray-config-no-adblock.json");
         QVERIFY2(fixture.open(QIODevice::ReadOnly), qPrintable(fixture.fileName()));
         const QString expected = QString::fromUtf8(fixture.readAll()).trimmed();
         QCOMPARE(buildXrayConfig(sampleGrant(), false), expected);

@@ -1,6 +1,6 @@
 // The application's VPN client against a scripted host on the other end of the channel pipe: what it
 // sends, how it reads replies and events, and how the status feed heals.
-#include "features/vpn/platform/VpnMethodChannel.h"
+#include "features/vpn/infrastructure/VpnMethodChannel.h"
 
 #include "Await.h"
 #include "channel/EventChannel.h"

@@ -1,0 +1,18 @@
+#include "core/config/AppVersion.h"
+
+#include <QCoreApplication>
+
+namespace kestrow {
+
+QString buildNumber() {
+    return QStringLiteral(KESTROW_BUILD_NUMBER);
+}
+
+QString versionLine() {
+    const QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty())
+        return QString();
+    return QStringLiteral("v%1 (%2)").arg(version, buildNumber());
+}
+
+} // namespace kestrow

@@ -1,0 +1,36 @@
+// The Lottie player for the Kestrow animation, with the brand logo in its place should the animation not
+// load.
+import QtQuick
+import Qt.labs.lottieqt
+import Kestrow.Core
+
+Item {
+    id: frame
+
+    readonly property bool failed: animation.status === LottieAnimation.Error
+    property bool running: true
+
+    onRunningChanged: running ? animation.play() : animation.pause()
+
+    DarkBadge {
+        anchors.fill: parent
+        visible: !Theme.dark && !frame.failed
+    }
+
+    LottieAnimation {
+        id: animation
+        objectName: "kestrowAnimation"
+        anchors.fill: parent
+        visible: !frame.failed
+        source: "qrc:/qt/qml/Kestrow/Core/assets/kestrow.json"
+        loops: LottieAnimation.Infinite
+        autoPlay: frame.running
+    }
+
+    BrandLogo {
+        objectName: "kestrowAnimationFallback"
+        anchors.fill: parent
+        size: Math.min(frame.width, frame.height)
+        visible: frame.failed
+    }
+}

@@ -1,0 +1,27 @@
+// A tappable piece of text in the accent colour, for links inside forms ("Sign up", "Terms of Use").
+import QtQuick
+import QtQuick.Controls
+import Kestrow.Core
+
+AbstractButton {
+    id: link
+
+    property real pixelSize: 14
+    property int weight: Font.DemiBold
+
+    focusPolicy: Qt.TabFocus
+    hoverEnabled: true
+    padding: 0
+    implicitWidth: implicitContentWidth
+    implicitHeight: implicitContentHeight
+
+    contentItem: Text {
+        text: link.text
+        color: Theme.accent
+        font.family: Theme.fontFamily
+        font.pixelSize: link.pixelSize * Theme.textScale
+        font.weight: link.weight
+        font.underline: link.hovered || link.visualFocus
+    }
+    background: Item {}
+}

@@ -1,0 +1,66 @@
+// The account operations that sign a user in or out, as App asks for them. Every operation answers and never
+// throws: with an Either to fold, or — for restoring the session and the social providers — with a plain
+// value, because those have no failure to report.
+#pragma once
+
+#include "core/error/Failure.h"
+#include "core/utils/Either.h"
+#include "features/auth/api/AuthTokens.h"
+#include "features/auth/api/User.h"
+
+#include <QString>
+#include <optional>
+#include <qcorotask.h>
+#include <variant>
+
+namespace kestrow {
+
+// A successful password sign-in.
+struct SignIn {
+    AuthTokens tokens;
+    User user;
+};
+
+// A successful social sign-in: the user, and whether the account has no password of its own yet.
+struct SocialSignIn {
+    bool requiresPasswordSetup = false;
+    User user;
+};
+
+// Which social sign-ins the backend offers, and the Google client the server side expects.
+struct SocialProviders {
+    bool google = false;
+    bool apple = false;
+    std::optional<QString> googleServerClientId;
+
+    bool operator==(const SocialProviders&) const = default;
+};
+
+class AuthRepository {
+public:
+    virtual ~AuthRepository() = default;
+
+    // Stores the tokens and the e-mail address, and whether the session outlives this run.
+    virtual QCoro::Task<Either<Failure, SignIn>> login(QString identifier, QString password,
+                                                       bool rememberMe) = 0;
+    // Creates the account; it does not sign in (the address must be verified first).
+    virtual QCoro::Task<Either<Failure, std::monostate>> registerAccount(QString email,
+                                                                         std::optional<QString> firstName,
+                                                                         std::optional<QString> lastName,
+                                                                         QString password) = 0;
+    // Ends the session at the backend when it can and always on this machine; never a failure.
+    virtual QCoro::Task<Either<Failure, std::monostate>> logout() = 0;
+    virtual QCoro::Task<Either<Failure, User>> getCurrentUser() = 0;
+    // At start-up: the user of a stored session the user asked to keep, or nothing. A session the user
+    // did not ask to keep is ended here; one the backend cannot confirm now is kept for the next start.
+    virtual QCoro::Task<std::optional<User>> restoreSession() = 0;
+    // Sends the signed-in user a new verification code.
+    virtual QCoro::Task<Either<Failure, std::monostate>> resendVerification() = 0;
+    virtual QCoro::Task<Either<Failure, std::monostate>> setPassword(QString password) = 0;
+    // provider: "google" or "apple". Stores the session as login does, always kept across restarts.
+    virtual QCoro::Task<Either<Failure, SocialSignIn>> oauthLogin(QString idToken, QString provider) = 0;
+    // Nothing offered when the backend cannot say.
+    virtual QCoro::Task<SocialProviders> socialProviders() = 0;
+};
+
+} // namespace kestrow

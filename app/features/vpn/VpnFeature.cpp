@@ -1,0 +1,86 @@
+#include "features/vpn/VpnFeature.h"
+
+#include "channel/BinaryMessenger.h"
+#include "core/di/ServiceRegistry.h"
+#include "core/diagnostics/ErrorHooks.h"
+#include "core/network/ApiClient.h"
+#include "core/router/Navigator.h"
+#include "core/session/Session.h"
+#include "core/storage/PreferenceStore.h"
+#include "features/vpn/application/ConnectionBloc.h"
+#include "features/vpn/application/ServerListCubit.h"
+#include "features/vpn/infrastructure/ConnectivityWatch.h"
+#include "features/vpn/infrastructure/VpnMethodChannel.h"
+#include "features/vpn/infrastructure/VpnRemoteDataSource.h"
+#include "features/vpn/infrastructure/VpnRepositoryImpl.h"
+#include "features/vpn/presentation/HomeViewModel.h"
+#include "features/vpn/presentation/LocationViewModel.h"
+
+namespace kestrow {
+
+namespace {
+
+QUrl page(const char* file) {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Kestrow/Vpn/presentation/") + QLatin1String(file));
+}
+
+} // namespace
+
+void registerVpn(ServiceRegistry& registry) {
+    registry.registerLazySingleton<VpnPlatformInterface>([&registry] {
+        return std::make_shared<VpnMethodChannel>(*registry.get<channel::BinaryMessenger>());
+    });
+    registry.registerLazySingleton<VpnRemoteDataSource>(
+        [&registry] { return std::make_shared<VpnRemoteDataSource>(registry.get<ApiClient>()); });
+    registry.registerLazySingleton<VpnRepository>([&registry] {
+        return std::make_shared<VpnRepositoryImpl>(registry.get<VpnRemoteDataSource>(),
+                                                   PreferenceStore::instance());
+    });
+    registry.registerLazySingleton<ConnectionBloc>([&registry] {
+        return std::make_shared<ConnectionBloc>(
+            registry.get<ApiClient>(), registry.get<VpnPlatformInterface>(), PreferenceStore::instance());
+    });
+    registry.registerFactory<ServerListCubit>(
+        [&registry] { return std::make_shared<ServerListCubit>(registry.get<VpnRepository>()); });
+    registry.registerLazySingleton<ConnectivityWatch>([] { return ConnectivityWatch::start(); });
+}
+
+std::function<void()> activeConnectionCheck(ServiceRegistry& registry) {
+    return [&registry] { registry.get<ConnectionBloc>()->activeConnectionChecked(); };
+}
+
+QList<RouteDefinition> vpnRoutes(ServiceRegistry& registry) {
+    return {
+        {"/home", page("HomePage.qml"),
+         [&registry](RouteEntry&) -> QObject* {
+             const std::shared_ptr<ConnectionBloc> connection = registry.get<ConnectionBloc>();
+             auto* model = new HomeViewModel(
+                 {.session = registry.get<Session>(),
+                  .connection = connection->state(),
+                  .connect =
+                      [connection] { connection->connectRequested(std::nullopt, std::nullopt, false); },
+                  .disconnect = [connection] { connection->disconnectRequested(); },
+                  .network = registry.get<ConnectivityWatch>()},
+                 PreferenceStore::instance(), routerNavigator(registry));
+             QObject::connect(connection.get(), &ConnectionBloc::stateChanged, model,
+                              &HomeViewModel::showConnection);
+             return model;
+         }},
+        {"/locations", page("LocationPage.qml"),
+         [&registry](RouteEntry&) -> QObject* {
+             // A list of its own for every visit, already loading when the page first draws.
+             const std::shared_ptr<ServerListCubit> servers = registry.get<ServerListCubit>();
+             launch(servers->load());
+             const std::shared_ptr<ConnectionBloc> connection = registry.get<ConnectionBloc>();
+             return new LocationViewModel(
+                 servers,
+                 [connection](std::optional<QString> nodeId, std::optional<QString> protocol,
+                              bool autoChoose) {
+                     connection->connectRequested(std::move(nodeId), std::move(protocol), autoChoose);
+                 },
+                 routerNavigator(registry));
+         }},
+    };
+}
+
+} // namespace kestrow

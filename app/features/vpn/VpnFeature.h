@@ -1,0 +1,23 @@
+// What the VPN feature adds to the application: the native host's client, the catalogue, the connection
+// controller and the network watch in the registry, and the home and location screens.
+#pragma once
+
+#include "core/router/AppRouter.h"
+
+#include <functional>
+
+namespace kestrow {
+
+class ServiceRegistry;
+
+// Needs the core services (the messenger, ApiClient) registered first; the home screen's Session comes
+// from the registry when the page opens.
+void registerVpn(ServiceRegistry& registry);
+
+QList<RouteDefinition> vpnRoutes(ServiceRegistry& registry);
+
+// Asks the host whether a tunnel is already up and adopts it; builds the connection controller on first
+// use.
+std::function<void()> activeConnectionCheck(ServiceRegistry& registry);
+
+} // namespace kestrow

@@ -1,0 +1,53 @@
+// Shortcuts to the locations, the devices and the settings; a tile shows only once its page exists.
+import QtQuick
+import QtQuick.Layouts
+import Kestrow.Core
+import Kestrow.Vpn
+
+ColumnLayout {
+    id: quick
+
+    required property HomeViewModel vm
+
+    spacing: 10
+
+    Text {
+        horizontalAlignment: Text.AlignLeft
+        Layout.fillWidth: true
+        text: "QUICK ACCESS"
+        color: Theme.textTertiary
+        font.family: Theme.fontFamily
+        font.pixelSize: 11 * Theme.textScale
+        font.weight: Font.DemiBold
+        font.letterSpacing: 1.6
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 10
+
+        QuickTile {
+            objectName: "homeQuickLocations"
+            Layout.fillWidth: true
+            iconName: "globe"
+            label: "Locations"
+            onClicked: quick.vm.openLocations()
+        }
+        QuickTile {
+            objectName: "homeQuickDevices"
+            Layout.fillWidth: true
+            visible: Router.hasRoute("/settings/devices")
+            iconName: "devices"
+            label: "Devices"
+            onClicked: quick.vm.openDevices()
+        }
+        QuickTile {
+            objectName: "homeQuickSettings"
+            Layout.fillWidth: true
+            visible: Router.hasRoute("/settings")
+            iconName: "settings"
+            label: "Settings"
+            onClicked: quick.vm.openSettings()
+        }
+    }
+}

@@ -1,7 +1,0 @@
-// The violet label that marks a node running the stealth protocol; its text comes with the node's row.
-import QtQuick
-import Kestrow.App
-
-OutlinedTag {
-    tint: "#8B5CF6"
-}

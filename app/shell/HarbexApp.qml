@@ -1,0 +1,59 @@
+// The root view: the router's stack of pages inside the desktop shell, mirrored for right-to-left
+// languages. The router decides what is shown; this view only follows its signals.
+// The name, and the object name "harbexApp" that automation scripts look for, come from the "com.harbex"
+// namespace of the channels the host speaks; they stay so that both ends read alike.
+import QtQuick
+import QtQuick.Controls
+import Kestrow.Core
+import Kestrow.Shell
+
+Rectangle {
+    id: root
+    objectName: "harbexApp"
+    color: Theme.background
+
+    LayoutMirroring.enabled: Language.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    AdaptiveShell {
+        anchors.fill: parent
+
+        StackView {
+            id: appStack
+            objectName: "appStack"
+            anchors.fill: parent
+
+            pushEnter: Transition {
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 160 }
+            }
+            pushExit: Transition {
+                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 160 }
+            }
+            popEnter: pushEnter
+            popExit: pushExit
+            replaceEnter: pushEnter
+            replaceExit: pushExit
+        }
+    }
+
+    // Above every page and the shell, so a message outlives the page that raised it.
+    MessageBarView {
+        z: 1
+    }
+
+    Connections {
+        target: Router
+
+        function onReplaced(entry) {
+            appStack.replace(null, entry.page, { route: entry });
+        }
+        function onPushed(entry) {
+            appStack.push(entry.page, { route: entry });
+        }
+        function onPopped() {
+            appStack.pop();
+        }
+    }
+
+    Component.onCompleted: Router.go("/")
+}

@@ -1,0 +1,136 @@
+// The navigation sidebar of wide windows: the brand, the four main destinations, the signed-in account
+// with its sign-out, and the version. Its labels are fixed English texts.
+import QtQuick
+import QtQuick.Layouts
+import Kestrow.Core
+import Kestrow.Shell
+
+Rectangle {
+    id: sidebar
+    objectName: "sidebar"
+
+    required property string location
+
+    color: Theme.card
+    implicitWidth: ShellLayout.sidebarWidth
+
+    SidebarModel {
+        id: account
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 4
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            Layout.bottomMargin: 24
+            Layout.leftMargin: 6
+            spacing: 10
+
+            BrandLogo {
+                size: 30
+            }
+            Text {
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+                text: "Kestrow VPN"
+                color: Theme.textPrimary
+                elide: Text.ElideRight
+                font.family: Theme.fontFamily
+                font.pixelSize: 17 * Theme.textScale
+                font.weight: Font.Bold
+            }
+        }
+
+        Repeater {
+            model: ShellLayout.entries
+
+            delegate: SidebarRow {
+                required property var modelData
+
+                objectName: "sidebarEntry_" + modelData.key
+                Layout.fillWidth: true
+                iconName: modelData.icon
+                label: modelData.label
+                selected: ShellLayout.isSelected(modelData.path, sidebar.location)
+                autofocus: Theme.tv && selected
+                onClicked: {
+                    if (ShellLayout.selectionGoes(modelData.path, Router.location))
+                        Router.go(modelData.path);
+                }
+            }
+        }
+
+        Item {
+            Layout.fillHeight: true
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            implicitHeight: 1
+            color: Theme.divider
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 6
+            Layout.rightMargin: 6
+            Layout.bottomMargin: 4
+            spacing: 10
+            visible: account.hasEmail
+
+            Rectangle {
+                implicitWidth: 30
+                implicitHeight: 30
+                radius: 15
+                color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
+
+                Text {
+                    anchors.centerIn: parent
+                    text: account.initial
+                    color: Theme.accent
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14 * Theme.textScale
+                    font.weight: Font.DemiBold
+                }
+            }
+            Text {
+                objectName: "sidebarEmail"
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+                text: account.email
+                color: Theme.textSecondary
+                elide: Text.ElideRight
+                font.family: Theme.fontFamily
+                font.pixelSize: 13 * Theme.textScale
+            }
+        }
+
+        SidebarRow {
+            objectName: "sidebarSignOut"
+            Layout.fillWidth: true
+            iconName: "logOut"
+            label: "Sign Out"
+            iconColor: Theme.error
+            labelColor: Theme.error
+            onClicked: account.signOut()
+        }
+
+        Text {
+            objectName: "sidebarVersion"
+            horizontalAlignment: Text.AlignLeft
+            Layout.fillWidth: true
+            Layout.topMargin: 6
+            Layout.leftMargin: 6
+            visible: text !== ""
+            text: account.versionLine
+            color: Theme.textTertiary
+            font.family: Theme.fontFamily
+            font.pixelSize: 11 * Theme.textScale
+        }
+    }
+}

@@ -1,0 +1,61 @@
+#include "shell/SidebarModel.h"
+
+#include "core/config/AppVersion.h"
+#include "core/di/ServiceRegistry.h"
+#include "core/diagnostics/ErrorHooks.h"
+#include "core/router/AppRouter.h"
+#include "core/session/Session.h"
+#include "core/storage/SecureStorage.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace kestrow {
+
+namespace {
+
+// The session is nobody else's: this task keeps it alive until its sign-out has run.
+QCoro::Task<> logOut(std::shared_ptr<Session> session) {
+    co_await session->signOut();
+}
+
+} // namespace
+
+SidebarModel::SidebarModel(QObject* parent)
+    : QObject(parent) {
+    launch(readEmail());
+}
+
+QString SidebarModel::initial() const {
+    const QString address = email();
+    return address.isEmpty() ? QStringLiteral("?") : address.left(1).toUpper();
+}
+
+QString SidebarModel::versionLine() const {
+    return kestrow::versionLine();
+}
+
+void SidebarModel::signOut() {
+    ServiceRegistry& registry = serviceRegistry();
+    launch(logOut(registry.get<Session>()));
+    registry.get<AppRouter>()->go(QStringLiteral("/login"));
+}
+
+QCoro::Task<> SidebarModel::readEmail() {
+    QPointer<SidebarModel> self(this);
+    const std::shared_ptr<SecureStorage> storage = serviceRegistry().get<SecureStorage>();
+    std::optional<QString> email;
+    try {
+        email = co_await storage->getUserEmail();
+    } catch (const SecureStorageError& error) {
+        // Without the keychain the sidebar simply shows no account.
+        qWarning().noquote() << "[Sidebar] e-mail address not readable:" << error.what();
+        co_return;
+    }
+    if (!self || !email)
+        co_return;
+    email_ = email;
+    emit emailChanged();
+}
+
+} // namespace kestrow

@@ -1,0 +1,108 @@
+#include "startup/AppMain.h"
+
+#include "channel/BinaryMessenger.h"
+#include "core/automation/AutomationServer.h"
+#include "core/config/AppConfig.h"
+#include "core/consent/ConsentService.h"
+#include "core/devicelock/BiometricAuth.h"
+#include "core/di/ServiceRegistry.h"
+#include "core/diagnostics/DiagnosticsService.h"
+#include "core/diagnostics/ErrorHooks.h"
+#include "core/flags/FeatureFlags.h"
+#include "core/i18n/LocaleCubit.h"
+#include "core/network/ApiClient.h"
+#include "core/router/AppRouter.h"
+#include "core/storage/PreferenceStore.h"
+#include "core/storage/SecureStorage.h"
+#include "core/theme/AppTheme.h"
+#include "core/theme/ReduceMotionSetting.h"
+#include "core/theme/ThemeCubit.h"
+#include "core/tv/TvDetection.h"
+#include "features/auth/AuthFeature.h"
+#include "features/vpn/VpnFeature.h"
+#include "startup/AppRoutes.h"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+
+// The QML modules are static plugins inside this library.
+Q_IMPORT_QML_PLUGIN(Kestrow_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_VpnPlugin)
+
+namespace kestrow {
+
+namespace {
+
+const QUrl kRootView(QStringLiteral("qrc:/qt/qml/Kestrow/Shell/HarbexApp.qml"));
+
+void reportCrash(const QString& error, const QString& source, const std::optional<QString>& stack) {
+    DiagnosticsService::reportBackend(error, source, stack);
+}
+
+} // namespace
+
+void configureDependencies(channel::BinaryMessenger& messenger) {
+    ServiceRegistry& registry = serviceRegistry();
+    // Runner owns the messenger for the life of the process.
+    registry.registerSingleton<channel::BinaryMessenger>(
+        std::shared_ptr<channel::BinaryMessenger>(&messenger, [](channel::BinaryMessenger*) {}));
+    registry.registerLazySingleton<SecureStorage>([] { return std::make_shared<SecureStorage>(); });
+    registry.registerLazySingleton<ApiClient>(
+        [&registry] { return std::make_shared<ApiClient>(registry.get<SecureStorage>()); });
+    registry.registerLazySingleton<ConsentService>([&registry] {
+        return std::make_shared<ConsentService>(PreferenceStore::instance(), registry.get<ApiClient>());
+    });
+    registry.registerLazySingleton<DeviceLock>(
+        [] { return std::make_shared<BiometricAuth>(PreferenceStore::instance()); });
+    registry.registerLazySingleton<ThemeCubit>(
+        [] { return std::make_shared<ThemeCubit>(PreferenceStore::instance()); });
+    registry.registerLazySingleton<LocaleCubit>([] {
+        return std::make_shared<LocaleCubit>(PreferenceStore::instance(), LocaleCubit::systemLanguages());
+    });
+    registry.registerLazySingleton<ReduceMotionSetting>(
+        [] { return std::make_shared<ReduceMotionSetting>(); });
+    registry.registerLazySingleton<AppTheme>([&registry] {
+        return std::make_shared<AppTheme>(*registry.get<ThemeCubit>(), AppTheme::desktopIsDark(), isTV(),
+                                          registry.get<ReduceMotionSetting>());
+    });
+    registerAuth(registry);
+    registerVpn(registry);
+    registry.registerSingleton<AppRouter>(
+        std::make_shared<AppRouter>(registry.get<SecureStorage>(), appRoutes(registry)));
+}
+
+QCoro::Task<> appMain(channel::BinaryMessenger& messenger, QQuickView& view) {
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Off unless the client was started with the flag; started first, so tests can follow the rest of the
+    // start-up. The router exists only once the dependencies are configured.
+    AutomationServer::startIfRequested(view, QCoreApplication::arguments(), [] {
+        return serviceRegistry().isRegistered<AppRouter>() ? serviceRegistry().get<AppRouter>()->location()
+                                                           : QString();
+    });
+
+    // A desktop has no system-feature list to ask, so the television flag stays false.
+    detectTV([] { return std::optional<QStringList>(); });
+
+    ErrorHooks::installFrameworkHook(view.engine(), reportCrash);
+    ErrorHooks::installPlatformHook(reportCrash);
+
+    configureDependencies(messenger);
+    AppConfig::initialize();
+    co_await FeatureFlags::load(PreferenceStore::instance(), serviceRegistry().get<ApiClient>()->client());
+
+    ServiceRegistry& registry = serviceRegistry();
+    registry.get<ThemeCubit>()->load();
+    // Before the root view, so its first frame already shows the chosen language and direction.
+    registry.get<LocaleCubit>()->load();
+    // The crash reporter collects from the start only for a user who agreed earlier.
+    registry.get<ConsentService>()->applyCrashConsent();
+
+    view.setTitle(QStringLiteral("Kestrow VPN"));
+    view.setSource(kRootView);
+}
+
+} // namespace kestrow
