@@ -9,6 +9,7 @@
 #include "core/network/ApiClient.h"
 #include "core/platform/PlatformWord.h"
 #include "core/storage/PreferenceStore.h"
+#include "core/utils/JsonReader.h"
 #include "features/vpn/platform/VpnConfigBuilder.h"
 
 #include <QDebug>
@@ -46,20 +47,6 @@ QString jsonAsText(const json& value) {
     if (value.is_string())
         return QString::fromStdString(value.get<std::string>());
     return QString::fromStdString(value.dump());
-}
-
-QString textOr(const json& object, const char* key, const QString& fallback) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        return fallback;
-    return QString::fromStdString(found->get<std::string>());
-}
-
-QString requiredText(const json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        throw std::runtime_error(std::string("connect response without text field ") + key);
-    return QString::fromStdString(found->get<std::string>());
 }
 
 const char* kindName(HttpError::Kind kind) {
@@ -339,13 +326,12 @@ QCoro::Task<> ConnectionBloc::onConnect(std::optional<QString> eventNodeId,
         }
 
         const json& grant = response->data;
-        if (!grant.is_object())
-            throw std::runtime_error("connect response is not an object");
-        const QString connectionId = requiredText(grant, "connectionId");
-        const QString nodeId = requiredText(grant, "nodeId");
-        const QString nodeName = requiredText(grant, "nodeName");
-        const QString nodeCountry = requiredText(grant, "nodeCountry");
-        const QString grantedProtocol = requiredText(grant, "protocol");
+        const JsonReader grantReader(grant, "a connect grant");
+        const QString connectionId = grantReader.requiredText("connectionId");
+        const QString nodeId = grantReader.requiredText("nodeId");
+        const QString nodeName = grantReader.requiredText("nodeName");
+        const QString nodeCountry = grantReader.requiredText("nodeCountry");
+        const QString grantedProtocol = grantReader.requiredText("protocol");
         const VpnNode node({.id = nodeId,
                             .name = nodeName,
                             .country = nodeCountry,
@@ -566,7 +552,7 @@ QCoro::Task<> ConnectionBloc::onActiveConnectionChecked() {
     }
     if (!self)
         co_return;
-    json active;
+    json active = json::object();
     try {
         const HttpResponse response = co_await api->client().get(QStringLiteral("/connections/active"));
         if (response.data.is_object())
@@ -575,7 +561,9 @@ QCoro::Task<> ConnectionBloc::onActiveConnectionChecked() {
     }
     if (!self)
         co_return;
-    const QString backendStatus = active.is_object() ? textOr(active, "status", QString()) : QString();
+    // Every member only refines a default, so a member of a stray type reads as absent.
+    const JsonReader record(active, "the active connection");
+    const QString backendStatus = record.lenientText("status").value_or(QString());
     const bool backendUp =
         backendStatus == QStringLiteral("connected") || backendStatus == QStringLiteral("connecting");
 
@@ -586,19 +574,19 @@ QCoro::Task<> ConnectionBloc::onActiveConnectionChecked() {
 
     if (running && backendUp) {
         // Without its id the record could never be heartbeaten or deleted, so it cannot be adopted.
-        const QString id = textOr(active, "id", QString());
+        const QString id = record.lenientText("id").value_or(QString());
         if (id.isEmpty())
             throw std::runtime_error("active connection without a text id");
-        const json nodeObject =
-            active.contains("node") && active["node"].is_object() ? active["node"] : json::object();
-        const QString protocol = textOr(active, "protocol", QStringLiteral("vless_reality"));
-        const VpnNode node({.id = textOr(active, "nodeId", QString()),
-                            .name = textOr(nodeObject, "name", QStringLiteral("VPN Server")),
-                            .country = textOr(nodeObject, "country", QStringLiteral("US")),
-                            .countryName = textOr(nodeObject, "countryName", QStringLiteral("United States")),
-                            .protocol = protocol});
+        const JsonReader nodeRecord = record.lenientObject("node", "the active connection's node");
+        const QString protocol = record.lenientText("protocol").value_or(QStringLiteral("vless_reality"));
+        const VpnNode node(
+            {.id = record.lenientText("nodeId").value_or(QString()),
+             .name = nodeRecord.lenientText("name").value_or(QStringLiteral("VPN Server")),
+             .country = nodeRecord.lenientText("country").value_or(QStringLiteral("US")),
+             .countryName = nodeRecord.lenientText("countryName").value_or(QStringLiteral("United States")),
+             .protocol = protocol});
         std::optional<QDateTime> startedAt;
-        if (const QString text = textOr(active, "startedAt", QString()); !text.isEmpty()) {
+        if (const QString text = record.lenientText("startedAt").value_or(QString()); !text.isEmpty()) {
             const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
             if (parsed.isValid())
                 startedAt = parsed;
@@ -615,8 +603,8 @@ QCoro::Task<> ConnectionBloc::onActiveConnectionChecked() {
     }
 
     if (!running && backendUp) {
-        if (const auto id = active.find("id"); id != active.end() && id->is_string())
-            forgetConnection(QString::fromStdString(id->get<std::string>()));
+        if (const auto id = record.lenientText("id"))
+            forgetConnection(*id);
     } else if (running && !backendUp) {
         try {
             co_await platform->disconnect();
