@@ -68,4 +68,42 @@ std::optional<qint64> JsonReader::optionalInteger(const char* key) const {
     return value->get<qint64>();
 }
 
+std::optional<double> JsonReader::optionalNumber(const char* key) const {
+    const json* value = member(key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_number())
+        fail(key, "a number");
+    return value->get<double>();
+}
+
+std::optional<QStringList> JsonReader::optionalTextList(const char* key) const {
+    const json* value = member(key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_array())
+        fail(key, "a list");
+    QStringList items;
+    items.reserve(qsizetype(value->size()));
+    for (const json& item : *value) {
+        if (!item.is_string())
+            fail(key, "a list of text");
+        items << QString::fromStdString(item.get_ref<const std::string&>());
+    }
+    return items;
+}
+
+std::optional<QString> JsonReader::lenientText(const char* key) const {
+    const json* value = member(key);
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return QString::fromStdString(value->get_ref<const std::string&>());
+}
+
+JsonReader JsonReader::lenientObject(const char* key, const char* what) const {
+    static const json empty = json::object();
+    const json* value = member(key);
+    return JsonReader(value && value->is_object() ? *value : empty, what);
+}
+
 } // namespace kestrow

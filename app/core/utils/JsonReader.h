@@ -2,9 +2,12 @@
 //
 // A member holding null counts as absent. A member of another type than asked for, a required member that
 // is absent and a value that is not an object at all throw JsonDecodeError, naming what was being read.
+// The lenient reads are the exception: for answers whose members only refine defaults, a member of another
+// type reads as absent there instead of failing the whole answer.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -26,8 +29,17 @@ public:
     std::optional<bool> optionalBool(const char* key) const;
     // Integers only: 3600.0 is a floating-point number, "3600" is text, and both are refused.
     std::optional<qint64> optionalInteger(const char* key) const;
+    // Any number, integer or not; "95" is text and refused.
+    std::optional<double> optionalNumber(const char* key) const;
+    // A list whose items are all text.
+    std::optional<QStringList> optionalTextList(const char* key) const;
     // The member's value, whatever its type; throws when it is absent or null.
     const nlohmann::ordered_json& required(const char* key) const;
+
+    // The member's text; none when it is absent, null or of another type.
+    std::optional<QString> lenientText(const char* key) const;
+    // A reader of the member when it is an object, else of an empty object; what names it as above.
+    JsonReader lenientObject(const char* key, const char* what) const;
 
 private:
     // The member's value, or nullptr when it is absent or null.

@@ -9,6 +9,8 @@
 #include "core/storage/PreferenceStore.h"
 #include "features/vpn/application/ConnectionBloc.h"
 #include "features/vpn/application/ServerListCubit.h"
+#include "features/vpn/infrastructure/ConnectionRemoteDataSource.h"
+#include "features/vpn/infrastructure/ConnectionRepositoryImpl.h"
 #include "features/vpn/infrastructure/ConnectivityWatch.h"
 #include "features/vpn/infrastructure/VpnMethodChannel.h"
 #include "features/vpn/infrastructure/VpnRemoteDataSource.h"
@@ -36,9 +38,14 @@ void registerVpn(ServiceRegistry& registry) {
         return std::make_shared<VpnRepositoryImpl>(registry.get<VpnRemoteDataSource>(),
                                                    PreferenceStore::instance());
     });
+    registry.registerLazySingleton<ConnectionRepository>([&registry] {
+        return std::make_shared<ConnectionRepositoryImpl>(
+            std::make_shared<ConnectionRemoteDataSource>(registry.get<ApiClient>()));
+    });
     registry.registerLazySingleton<ConnectionBloc>([&registry] {
-        return std::make_shared<ConnectionBloc>(
-            registry.get<ApiClient>(), registry.get<VpnPlatformInterface>(), PreferenceStore::instance());
+        return std::make_shared<ConnectionBloc>(registry.get<ConnectionRepository>(),
+                                                registry.get<VpnPlatformInterface>(),
+                                                ConnectionPreferences(PreferenceStore::instance()));
     });
     registry.registerFactory<ServerListCubit>(
         [&registry] { return std::make_shared<ServerListCubit>(registry.get<VpnRepository>()); });

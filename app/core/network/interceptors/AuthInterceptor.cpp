@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/storage/SecureStorage.h"
+#include "core/utils/JsonReader.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -104,19 +105,11 @@ QCoro::Task<std::optional<QString>> AuthInterceptor::doRefresh() {
         json body = json::object();
         body["refreshToken"] = refreshToken->toStdString();
         const HttpResponse response = co_await refreshClient_.post(refreshUrl_, std::move(body));
-        if (!response.data.is_object())
-            co_return std::nullopt;
-        const auto access = response.data.find("accessToken");
-        if (access == response.data.end() || !access->is_string())
-            co_return std::nullopt;
-        const QString newAccess = QString::fromStdString(access->get<std::string>());
-        QString newRefresh = *refreshToken;
-        if (const auto refresh = response.data.find("refreshToken"); refresh != response.data.end()) {
-            if (refresh->is_string())
-                newRefresh = QString::fromStdString(refresh->get<std::string>());
-            else if (!refresh->is_null())
-                co_return std::nullopt;
-        }
+        // An answer that does not decode throws like any other error here: the renewal just fails.
+        const JsonReader answer(response.data, "a token renewal");
+        const QString newAccess = answer.requiredText("accessToken");
+        // Rotation is the backend's choice: without a new refresh token the old one stays valid.
+        const QString newRefresh = answer.optionalText("refreshToken").value_or(*refreshToken);
         co_await storage_->saveTokens(newAccess, newRefresh);
         co_return newAccess;
     } catch (...) {

@@ -6,15 +6,11 @@
 #include "core/diagnostics/DiagnosticsService.h"
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/flags/FeatureFlags.h"
-#include "core/network/ApiClient.h"
-#include "core/storage/PreferenceStore.h"
 #include "features/vpn/application/AdBlockStats.h"
 #include "features/vpn/domain/VpnConfigBuilder.h"
 
 #include <QDebug>
 #include <QPointer>
-#include <QRegularExpression>
-#include <QUuid>
 #include <stdexcept>
 
 namespace kestrow {
@@ -22,6 +18,8 @@ namespace kestrow {
 using json = nlohmann::ordered_json;
 
 namespace {
+
+const QString kConnectFailed = QStringLiteral("Connection failed. Please try again.");
 
 void log(const QString& line) {
     qDebug().noquote() << QStringLiteral("[ConnectionBloc] ") + line;
@@ -31,67 +29,52 @@ QString orNull(const std::optional<QString>& value) {
     return value ? *value : QStringLiteral("null");
 }
 
-// Holds the client until the request is over, whatever happens to the controller meanwhile.
-QCoro::Task<> sendUnawaited(std::shared_ptr<ApiClient> api, QByteArray method, QString path) {
+// Both hold the repository until the call is over, whatever happens to the controller meanwhile; their
+// outcome never matters.
+QCoro::Task<> sendHeartbeat(std::shared_ptr<ConnectionRepository> connections, QString connectionId) {
+    (void)co_await connections->sendHeartbeat(std::move(connectionId));
+}
+
+QCoro::Task<> endRecord(std::shared_ptr<ConnectionRepository> connections, QString connectionId) {
+    (void)co_await connections->endConnection(std::move(connectionId));
+}
+
+// A stale record may be the tunnel an earlier run left up: a first connect stops it before asking again,
+// while a switch keeps its own tunnel up.
+QCoro::Task<> stopLeftoverTunnel(QPointer<ConnectionBloc> self,
+                                 std::shared_ptr<VpnPlatformInterface> platform, bool isSwitch) {
+    if (!self || isSwitch)
+        co_return;
     try {
-        if (method == "DELETE")
-            co_await api->client().del(path);
-        else
-            co_await api->client().post(path);
+        co_await platform->disconnect();
     } catch (...) {
     }
 }
 
-QString jsonAsText(const json& value) {
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
-QString textOr(const json& object, const char* key, const QString& fallback) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        return fallback;
-    return QString::fromStdString(found->get<std::string>());
-}
-
-QString requiredText(const json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string())
-        throw std::runtime_error(std::string("connect response without text field ") + key);
-    return QString::fromStdString(found->get<std::string>());
-}
-
-const char* kindName(HttpError::Kind kind) {
-    switch (kind) {
-    case HttpError::Kind::ConnectTimeout:
-        return "connectionTimeout";
-    case HttpError::Kind::ReceiveTimeout:
-        return "receiveTimeout";
-    case HttpError::Kind::BadCertificate:
-        return "badCertificate";
-    case HttpError::Kind::BadResponse:
-        return "badResponse";
-    case HttpError::Kind::Cancel:
-        return "cancel";
-    case HttpError::Kind::ConnectionError:
-        return "connectionError";
-    case HttpError::Kind::Unknown:
-        return "unknown";
+// The configuration text the native host starts the granted protocol's engine with.
+QString tunnelConfig(const ConnectionGrant& grant) {
+    const json& terms = grant.terms;
+    if (grant.node.protocol() == QStringLiteral("nembra")) {
+        const auto profile = terms.find("config");
+        if (profile == terms.end() || !profile->is_object() || !profile->contains("json"))
+            throw std::runtime_error("NEMBRA node returned no client profile");
+        return VpnConfigBuilder::buildNembraConfig(profile->at("json"));
     }
-    return "unknown";
+    return VpnConfigBuilder::buildXrayConfig(terms, FeatureFlags::adBlocking());
 }
 
 } // namespace
 
-ConnectionBloc::ConnectionBloc(std::shared_ptr<ApiClient> api, std::shared_ptr<VpnPlatformInterface> platform,
-                               PreferenceStore& preferences, QObject* parent)
-    : ConnectionBloc(std::move(api), std::move(platform), preferences, realTimers(), parent) {}
+ConnectionBloc::ConnectionBloc(std::shared_ptr<ConnectionRepository> connections,
+                               std::shared_ptr<VpnPlatformInterface> platform,
+                               ConnectionPreferences preferences, QObject* parent)
+    : ConnectionBloc(std::move(connections), std::move(platform), preferences, realTimers(), parent) {}
 
-ConnectionBloc::ConnectionBloc(std::shared_ptr<ApiClient> api, std::shared_ptr<VpnPlatformInterface> platform,
-                               PreferenceStore& preferences, TimerFactory timers, QObject* parent)
+ConnectionBloc::ConnectionBloc(std::shared_ptr<ConnectionRepository> connections,
+                               std::shared_ptr<VpnPlatformInterface> platform,
+                               ConnectionPreferences preferences, TimerFactory timers, QObject* parent)
     : QObject(parent)
-    , api_(std::move(api))
+    , connections_(std::move(connections))
     , platform_(std::move(platform))
     , preferences_(preferences)
     , timers_(std::move(timers)) {
@@ -171,10 +154,9 @@ void ConnectionBloc::cancelWatchdog() {
 
 void ConnectionBloc::startHeartbeat(const QString& connectionId) {
     stopHeartbeat();
-    const std::shared_ptr<ApiClient> api = api_;
-    const QString path = QStringLiteral("/connections/%1/heartbeat").arg(connectionId);
-    heartbeatTimer_ =
-        timers_(kHeartbeatInterval, true, [api, path] { launch(sendUnawaited(api, "POST", path)); });
+    heartbeatTimer_ = timers_(kHeartbeatInterval, true, [connections = connections_, connectionId] {
+        launch(sendHeartbeat(connections, connectionId));
+    });
 }
 
 void ConnectionBloc::stopHeartbeat() {
@@ -182,74 +164,48 @@ void ConnectionBloc::stopHeartbeat() {
 }
 
 void ConnectionBloc::forgetConnection(const QString& connectionId) {
-    launch(sendUnawaited(api_, "DELETE", QStringLiteral("/connections/%1").arg(connectionId)));
+    launch(endRecord(connections_, connectionId));
 }
 
-std::optional<QString> ConnectionBloc::staleConnectionId(const HttpError& error) {
-    if (!error.response() || error.response()->status != 400)
-        return std::nullopt;
-    const json& body = error.response()->data;
-    QString message;
-    if (body.is_object()) {
-        const auto nested = body.find("error");
-        if (nested != body.end() && nested->is_object() && nested->contains("message"))
-            message = jsonAsText((*nested)["message"]);
-        else
-            message = body.contains("message") ? jsonAsText(body["message"]) : QStringLiteral("null");
-    } else {
-        message = jsonAsText(body);
-    }
-    if (!message.toLower().contains(QStringLiteral("already connected")))
-        return std::nullopt;
-    static const QRegularExpression pattern(QStringLiteral("connection ([0-9a-fA-F-]{8,})"));
-    const QRegularExpressionMatch match = pattern.match(message);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1);
+ConnectionRequest ConnectionBloc::requestFor(const std::optional<QString>& eventNodeId,
+                                             const std::optional<QString>& eventProtocol, bool autoChoose) {
+    if (!pin_)
+        pin_ = preferences_.pin();
+    QString protocol = QStringLiteral("auto");
+    if (eventProtocol)
+        protocol = *eventProtocol;
+    else if (pin_->protocol)
+        protocol = *pin_->protocol;
+    else if (auto stored = preferences_.preferredProtocol())
+        protocol = *stored;
+    preferences_.savePin(*pin_);
+    log(QStringLiteral("preferredNodeId=%1 (evPref=%2 auto=%3 pin=%1)")
+            .arg(orNull(pin_->nodeId), orNull(eventNodeId), autoChoose ? "true" : "false"));
+    return ConnectionRequest{.deviceId = preferences_.deviceId(),
+                             .preferredNodeId = pin_->nodeId,
+                             .preferredProtocol =
+                                 protocol == QStringLiteral("auto") ? std::nullopt : std::optional(protocol),
+                             .multiHop = preferences_.multiHop()};
 }
 
 QCoro::Task<> ConnectionBloc::onConnect(std::optional<QString> eventNodeId,
                                         std::optional<QString> eventProtocol, bool autoChoose) {
     QPointer<ConnectionBloc> self(this);
-    const std::shared_ptr<ApiClient> api = api_;
+    const std::shared_ptr<ConnectionRepository> connections = connections_;
     const std::shared_ptr<VpnPlatformInterface> platform = platform_;
 
-    if (autoChoose) {
-        preferredNodeId_.reset();
-        pinnedProtocol_.reset();
-        pinLoaded_ = true;
-    } else if (eventNodeId) {
-        preferredNodeId_ = eventNodeId;
-        pinnedProtocol_ = eventProtocol;
-        pinLoaded_ = true;
-    }
+    if (autoChoose)
+        pin_ = ConnectionPreferences::Pin{};
+    else if (eventNodeId)
+        pin_ = ConnectionPreferences::Pin{.nodeId = eventNodeId, .protocol = eventProtocol};
 
     const std::optional<QString> oldId = resolveConnectionId();
     const std::optional<ActiveConnection> previous =
         state_.is(ConnectionState::Kind::Connected) ? state_.connection() : std::nullopt;
     const bool isSwitch = oldId.has_value();
 
-    if (!isSwitch) {
-        emitState(ConnectionState::preparing());
-        bool granted = false;
-        bool unavailable = false;
-        try {
-            granted = co_await platform->prepare();
-        } catch (const VpnUnavailableException&) {
-            unavailable = true;
-        }
-        if (!self)
-            co_return;
-        if (unavailable) {
-            emitState(ConnectionState::failed(QStringLiteral("VPN is not available on this platform yet.")));
-            co_return;
-        }
-        if (!granted) {
-            emitState(ConnectionState::failed(QStringLiteral("VPN permission denied.")));
-            co_return;
-        }
-        pendingConnection_.reset();
-    }
+    if (!isSwitch && !co_await permissionGranted())
+        co_return;
 
     emitState(ConnectionState::connecting());
     armWatchdog();
@@ -257,142 +213,24 @@ QCoro::Task<> ConnectionBloc::onConnect(std::optional<QString> eventNodeId,
     std::exception_ptr failure;
     try {
         log(QStringLiteral("calling POST /connections/connect (switch=%1)").arg(isSwitch ? "true" : "false"));
-
-        if (!pinLoaded_ && !pinnedProtocol_)
-            pinnedProtocol_ = preferences_.getString(kPinnedProtocolKey);
-        QString protocol = QStringLiteral("auto");
-        if (eventProtocol)
-            protocol = *eventProtocol;
-        else if (pinnedProtocol_)
-            protocol = *pinnedProtocol_;
-        else if (auto stored = preferences_.getString(kPreferredProtocolKey))
-            protocol = *stored;
-        const bool multiHop = preferences_.getBool(kMultiHopKey).value_or(false);
-        if (!pinLoaded_) {
-            if (!preferredNodeId_)
-                preferredNodeId_ = preferences_.getString(kPinnedNodeIdKey);
-            pinLoaded_ = true;
-        }
-
-        // A failed write leaves the pin for this process only; the connect itself does not depend on it.
-        if (!preferredNodeId_) {
-            (void)preferences_.remove(kPinnedNodeIdKey);
-            (void)preferences_.remove(kPinnedProtocolKey);
-        } else {
-            (void)preferences_.setString(kPinnedNodeIdKey, *preferredNodeId_);
-            if (pinnedProtocol_)
-                (void)preferences_.setString(kPinnedProtocolKey, *pinnedProtocol_);
-            else
-                (void)preferences_.remove(kPinnedProtocolKey);
-        }
-        log(QStringLiteral("preferredNodeId=%1 (evPref=%2 auto=%3 pin=%1)")
-                .arg(orNull(preferredNodeId_), orNull(eventNodeId), autoChoose ? "true" : "false"));
-
-        QString deviceId = preferences_.getString(kDeviceIdKey).value_or(QString());
-        if (deviceId.isEmpty()) {
-            deviceId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            (void)preferences_.setString(kDeviceIdKey, deviceId);
-        }
-
-        json body = json::object();
-        body["deviceId"] = deviceId.toStdString();
-        body["deviceOs"] = kPlatformWord;
-        if (preferredNodeId_)
-            body["preferredNodeId"] = preferredNodeId_->toStdString();
-        body["supportedProtocols"] = json::array({"vless_reality", "nembra"});
-        if (protocol != QStringLiteral("auto"))
-            body["preferredProtocol"] = protocol.toStdString();
-        if (multiHop)
-            body["multiHop"] = true;
-
-        const QString connectPath = QStringLiteral("/connections/connect");
-        std::optional<HttpResponse> response;
-        std::optional<QString> staleId;
-        try {
-            response = co_await api->client().post(connectPath, body);
-        } catch (const HttpError& error) {
-            staleId = staleConnectionId(error);
-            if (!staleId)
-                throw;
-        }
+        const ConnectionRequest request = requestFor(eventNodeId, eventProtocol, autoChoose);
+        const StaleRecordSteps steps{
+            .clearing =
+                [](const QString& staleId) {
+                    log(QStringLiteral("clearing stale connection %1 and retrying").arg(staleId));
+                },
+            .cleared = [self, platform, isSwitch] { return stopLeftoverTunnel(self, platform, isSwitch); }};
+        const Either<ConnectFailure, ConnectionGrant> answer = co_await connections->connect(request, steps);
         if (!self)
             co_return;
-        if (!response) {
-            log(QStringLiteral("clearing stale connection %1 and retrying").arg(*staleId));
-            try {
-                co_await api->client().del(QStringLiteral("/connections/%1").arg(*staleId));
-            } catch (...) {
-            }
-            if (!self)
-                co_return;
-            if (!isSwitch) {
-                try {
-                    co_await platform->disconnect();
-                } catch (...) {
-                }
-                if (!self)
-                    co_return;
-            }
-            response = co_await api->client().post(connectPath, body);
-            if (!self)
-                co_return;
-        }
-
-        const json& grant = response->data;
-        if (!grant.is_object())
-            throw std::runtime_error("connect response is not an object");
-        const QString connectionId = requiredText(grant, "connectionId");
-        const QString nodeId = requiredText(grant, "nodeId");
-        const QString nodeName = requiredText(grant, "nodeName");
-        const QString nodeCountry = requiredText(grant, "nodeCountry");
-        const QString grantedProtocol = requiredText(grant, "protocol");
-        const VpnNode node({.id = nodeId,
-                            .name = nodeName,
-                            .country = nodeCountry,
-                            .countryName = nodeCountry,
-                            .protocol = grantedProtocol});
-        pendingConnection_ = ActiveConnection{.id = connectionId,
-                                              .node = node,
-                                              .protocol = grantedProtocol,
-                                              .status = QStringLiteral("connecting"),
-                                              .startedAt = QDateTime::currentDateTime()};
-        log(QStringLiteral("/connections/connect OK: %1 node %2").arg(connectionId, nodeId));
-
-        QString config;
-        if (grantedProtocol == QStringLiteral("nembra")) {
-            const auto profile = grant.find("config");
-            if (profile == grant.end() || !profile->is_object() || !profile->contains("json"))
-                throw std::runtime_error("NEMBRA node returned no client profile");
-            const json copy = (*profile)["json"];
-            config = VpnConfigBuilder::buildNembraConfig(copy);
-        } else {
-            const json copy = grant;
-            config = VpnConfigBuilder::buildXrayConfig(copy, FeatureFlags::adBlocking());
-        }
-
-        try {
-            const bool killSwitch = preferences_.getBool(kKillSwitchKey).value_or(false);
-            co_await platform->setKillSwitch(killSwitch);
-            if (self) {
-                QStringList apps;
-                if (preferences_.getBool(kSplitTunnelingKey).value_or(false))
-                    apps = preferences_.getStringList(kSplitTunnelAppsKey).value_or(QStringList());
-                co_await platform->setSplitTunneling(apps);
-            }
-        } catch (...) {
-        }
-        if (!self)
-            co_return;
-
-        const QString serverName = nodeName.isEmpty() ? node.displayLocation() : nodeName;
-        if (isSwitch) {
-            co_await platform->switchServer(config, serverName);
-            if (!self)
-                co_return;
-            forgetConnection(*oldId);
-        } else {
-            co_await platform->connect(config, serverName);
-        }
+        const std::optional<ConnectionGrant> grant = answer.fold(
+            [&](const ConnectFailure& refused) {
+                handleConnectFailure(refused, previous);
+                return std::optional<ConnectionGrant>();
+            },
+            [](const ConnectionGrant& granted) { return std::optional(granted); });
+        if (grant)
+            co_await startTunnel(*grant, oldId);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -400,49 +238,109 @@ QCoro::Task<> ConnectionBloc::onConnect(std::optional<QString> eventNodeId,
         handleConnectError(failure, previous);
 }
 
+QCoro::Task<bool> ConnectionBloc::permissionGranted() {
+    QPointer<ConnectionBloc> self(this);
+    const std::shared_ptr<VpnPlatformInterface> platform = platform_;
+    emitState(ConnectionState::preparing());
+    bool granted = false;
+    bool unavailable = false;
+    try {
+        granted = co_await platform->prepare();
+    } catch (const VpnUnavailableException&) {
+        unavailable = true;
+    }
+    if (!self)
+        co_return false;
+    if (unavailable) {
+        emitState(ConnectionState::failed(QStringLiteral("VPN is not available on this platform yet.")));
+        co_return false;
+    }
+    if (!granted) {
+        emitState(ConnectionState::failed(QStringLiteral("VPN permission denied.")));
+        co_return false;
+    }
+    pendingConnection_.reset();
+    co_return true;
+}
+
+QCoro::Task<> ConnectionBloc::startTunnel(ConnectionGrant grant, std::optional<QString> oldId) {
+    QPointer<ConnectionBloc> self(this);
+    const std::shared_ptr<VpnPlatformInterface> platform = platform_;
+    const VpnNode& node = grant.node;
+    pendingConnection_ = ActiveConnection{.id = grant.connectionId,
+                                          .node = node,
+                                          .protocol = node.protocol(),
+                                          .status = QStringLiteral("connecting"),
+                                          .startedAt = QDateTime::currentDateTime()};
+    log(QStringLiteral("/connections/connect OK: %1 node %2").arg(grant.connectionId, node.id()));
+    const QString config = tunnelConfig(grant);
+
+    try {
+        co_await platform->setKillSwitch(preferences_.killSwitch());
+        if (self)
+            co_await platform->setSplitTunneling(preferences_.splitTunnelApps());
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+
+    const QString serverName = node.name().isEmpty() ? node.displayLocation() : node.name();
+    if (oldId) {
+        co_await platform->switchServer(config, serverName);
+        if (!self)
+            co_return;
+        forgetConnection(*oldId);
+    } else {
+        co_await platform->connect(config, serverName);
+    }
+}
+
+void ConnectionBloc::restoreOrFail(const std::optional<ActiveConnection>& previous, ConnectionState failed) {
+    if (previous)
+        emitState(ConnectionState::connected(*previous, zeroStats));
+    else
+        emitState(std::move(failed));
+}
+
+void ConnectionBloc::handleConnectFailure(const ConnectFailure& failure,
+                                          const std::optional<ActiveConnection>& previous) {
+    pendingConnection_.reset();
+    if (!failure.fromExchange()) {
+        log(QStringLiteral("unexpected error: %1\n").arg(failure.details().join(u'\n')));
+        restoreOrFail(previous, ConnectionState::failed(kConnectFailed));
+        return;
+    }
+    for (const QString& line : failure.details())
+        log(line);
+    restoreOrFail(previous, ConnectionState::failed(failure.message()));
+    // A switch that fails leaves the user connected; only a first connect that fails concerns the operators.
+    if (previous)
+        return;
+    QString context = QStringLiteral("vpn-connect");
+    if (failure.status())
+        context += QStringLiteral(" http%1").arg(*failure.status());
+    DiagnosticsService::report(QStringLiteral("connect failed: ") + failure.message(), context,
+                               QStringLiteral("connect-failed"));
+}
+
 void ConnectionBloc::handleConnectError(std::exception_ptr error,
                                         const std::optional<ActiveConnection>& previous) {
     pendingConnection_.reset();
-    // A failed switch leaves the old tunnel up, so the user stays where they were.
-    const auto restoreOr = [&](ConnectionState failed) {
-        if (previous)
-            emitState(ConnectionState::connected(*previous, zeroStats));
-        else
-            emitState(std::move(failed));
-    };
     try {
         std::rethrow_exception(error);
-    } catch (const HttpError& httpError) {
-        const Failure mapped = ApiClient::mapError(error);
-        const auto& response = httpError.response();
-        log(QStringLiteral("HttpError: %1 %2 %3")
-                .arg(QString::fromLatin1(kindName(httpError.kind())),
-                     response ? QString::number(response->status) : QStringLiteral("null"),
-                     httpError.message().isNull() ? QStringLiteral("null") : httpError.message()));
-        log(QStringLiteral("response body: ") +
-            (response ? QString::fromUtf8(response->rawBody) : QStringLiteral("null")));
-        if (previous) {
-            emitState(ConnectionState::connected(*previous, zeroStats));
-        } else {
-            emitState(ConnectionState::failed(mapped.message()));
-            QString context = QStringLiteral("vpn-connect");
-            if (response)
-                context += QStringLiteral(" http%1").arg(response->status);
-            DiagnosticsService::report(QStringLiteral("connect failed: ") + mapped.message(), context,
-                                       QStringLiteral("connect-failed"));
-        }
     } catch (const VpnUnavailableException&) {
-        restoreOr(ConnectionState::failed(QStringLiteral("VPN is not available on this platform yet.")));
+        restoreOrFail(previous,
+                      ConnectionState::failed(QStringLiteral("VPN is not available on this platform yet.")));
     } catch (const std::exception& other) {
         // C++ exceptions carry no stack trace; the error text is all there is to log.
         log(QStringLiteral("unexpected error: %1\n").arg(QString::fromUtf8(other.what())));
-        restoreOr(ConnectionState::failed(QStringLiteral("Connection failed. Please try again.")));
+        restoreOrFail(previous, ConnectionState::failed(kConnectFailed));
     } catch (const Failure& other) {
         log(QStringLiteral("unexpected error: %1\n").arg(other.message()));
-        restoreOr(ConnectionState::failed(QStringLiteral("Connection failed. Please try again.")));
+        restoreOrFail(previous, ConnectionState::failed(kConnectFailed));
     } catch (...) {
         log(QStringLiteral("unexpected error: unknown\n"));
-        restoreOr(ConnectionState::failed(QStringLiteral("Connection failed. Please try again.")));
+        restoreOrFail(previous, ConnectionState::failed(kConnectFailed));
     }
 }
 
@@ -556,7 +454,7 @@ QCoro::Task<> ConnectionBloc::onActiveConnectionChecked() {
     if (isConnectBusy())
         co_return;
     QPointer<ConnectionBloc> self(this);
-    const std::shared_ptr<ApiClient> api = api_;
+    const std::shared_ptr<ConnectionRepository> connections = connections_;
     const std::shared_ptr<VpnPlatformInterface> platform = platform_;
 
     bool running = false;
@@ -566,18 +464,16 @@ QCoro::Task<> ConnectionBloc::onActiveConnectionChecked() {
     }
     if (!self)
         co_return;
-    json active;
-    try {
-        const HttpResponse response = co_await api->client().get(QStringLiteral("/connections/active"));
-        if (response.data.is_object())
-            active = response.data;
-    } catch (...) {
-    }
+    const Either<Failure, std::optional<RecordedConnection>> answer =
+        co_await connections->activeConnection();
     if (!self)
         co_return;
-    const QString backendStatus = active.is_object() ? textOr(active, "status", QString()) : QString();
-    const bool backendUp =
-        backendStatus == QStringLiteral("connected") || backendStatus == QStringLiteral("connecting");
+    // A backend that cannot be asked holds no record this run could adopt.
+    const std::optional<RecordedConnection> record =
+        answer.fold([](const Failure&) { return std::optional<RecordedConnection>(); },
+                    [](const std::optional<RecordedConnection>& found) { return found; });
+    const bool backendUp = record && (record->status == QStringLiteral("connected") ||
+                                      record->status == QStringLiteral("connecting"));
 
     // A connect started while this waited owns the connection now; adopting or ending anything would
     // overwrite its record or stop its tunnel.
@@ -586,28 +482,14 @@ QCoro::Task<> ConnectionBloc::onActiveConnectionChecked() {
 
     if (running && backendUp) {
         // Without its id the record could never be heartbeaten or deleted, so it cannot be adopted.
-        const QString id = textOr(active, "id", QString());
+        const QString id = record->id.value_or(QString());
         if (id.isEmpty())
             throw std::runtime_error("active connection without a text id");
-        const json nodeObject =
-            active.contains("node") && active["node"].is_object() ? active["node"] : json::object();
-        const QString protocol = textOr(active, "protocol", QStringLiteral("vless_reality"));
-        const VpnNode node({.id = textOr(active, "nodeId", QString()),
-                            .name = textOr(nodeObject, "name", QStringLiteral("VPN Server")),
-                            .country = textOr(nodeObject, "country", QStringLiteral("US")),
-                            .countryName = textOr(nodeObject, "countryName", QStringLiteral("United States")),
-                            .protocol = protocol});
-        std::optional<QDateTime> startedAt;
-        if (const QString text = textOr(active, "startedAt", QString()); !text.isEmpty()) {
-            const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-            if (parsed.isValid())
-                startedAt = parsed;
-        }
         pendingConnection_ = ActiveConnection{.id = id,
-                                              .node = node,
-                                              .protocol = protocol,
+                                              .node = record->node,
+                                              .protocol = record->node.protocol(),
                                               .status = QStringLiteral("connected"),
-                                              .startedAt = startedAt};
+                                              .startedAt = record->startedAt};
         // The heartbeat waits for the host's next "connected" status, which proves the tunnel carries
         // traffic.
         emitState(ConnectionState::connected(*pendingConnection_, zeroStats));
@@ -615,8 +497,8 @@ QCoro::Task<> ConnectionBloc::onActiveConnectionChecked() {
     }
 
     if (!running && backendUp) {
-        if (const auto id = active.find("id"); id != active.end() && id->is_string())
-            forgetConnection(QString::fromStdString(id->get<std::string>()));
+        if (record->id)
+            forgetConnection(*record->id);
     } else if (running && !backendUp) {
         try {
             co_await platform->disconnect();

@@ -1,24 +1,21 @@
-// The one owner of the VPN connection in the process: turns user requests into backend calls under
-// /connections and native tunnel operations, and the native status and statistics feeds into the
+// The one owner of the VPN connection in the process: turns user requests into connection records at the
+// backend and native tunnel operations, and the native status and statistics feeds into the
 // ConnectionState every screen renders.
 #pragma once
 
 #include "core/utils/TimerFactory.h"
 #include "features/vpn/api/VpnPlatformInterface.h"
+#include "features/vpn/application/ConnectionPreferences.h"
 #include "features/vpn/application/ConnectionState.h"
+#include "features/vpn/domain/ConnectionRepository.h"
 
 #include <QObject>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <qcorotask.h>
 
 namespace kestrow {
-
-class ApiClient;
-class HttpError;
-class PreferenceStore;
 
 class ConnectionBloc : public QObject {
     Q_OBJECT
@@ -26,19 +23,12 @@ public:
     static constexpr std::chrono::seconds kWatchdogDelay{165};
     static constexpr std::chrono::seconds kHeartbeatInterval{30};
 
-    static inline const QString kPinnedNodeIdKey = QStringLiteral("pinned_node_id");
-    static inline const QString kPinnedProtocolKey = QStringLiteral("pinned_protocol");
-    static inline const QString kPreferredProtocolKey = QStringLiteral("preferred_protocol");
-    static inline const QString kMultiHopKey = QStringLiteral("multi_hop_enabled");
-    static inline const QString kDeviceIdKey = QStringLiteral("device_connect_uuid");
-    static inline const QString kKillSwitchKey = QStringLiteral("kill_switch");
-    static inline const QString kSplitTunnelingKey = QStringLiteral("split_tunneling");
-    static inline const QString kSplitTunnelAppsKey = QStringLiteral("split_tunnel_apps");
-
-    ConnectionBloc(std::shared_ptr<ApiClient> api, std::shared_ptr<VpnPlatformInterface> platform,
-                   PreferenceStore& preferences, QObject* parent = nullptr);
-    ConnectionBloc(std::shared_ptr<ApiClient> api, std::shared_ptr<VpnPlatformInterface> platform,
-                   PreferenceStore& preferences, TimerFactory timers, QObject* parent = nullptr);
+    ConnectionBloc(std::shared_ptr<ConnectionRepository> connections,
+                   std::shared_ptr<VpnPlatformInterface> platform, ConnectionPreferences preferences,
+                   QObject* parent = nullptr);
+    ConnectionBloc(std::shared_ptr<ConnectionRepository> connections,
+                   std::shared_ptr<VpnPlatformInterface> platform, ConnectionPreferences preferences,
+                   TimerFactory timers, QObject* parent = nullptr);
     ~ConnectionBloc() override;
 
     const ConnectionState& state() const { return state_; }
@@ -60,20 +50,27 @@ public:
     // adopted together or both ended, so neither outlives the other.
     void activeConnectionChecked();
 
-    // The id of a "… already connected … connection <id>" answer to a 400; none for anything else.
-    static std::optional<QString> staleConnectionId(const HttpError& error);
-
 signals:
     void stateChanged(const kestrow::ConnectionState& state);
 
 private:
     QCoro::Task<> onConnect(std::optional<QString> eventNodeId, std::optional<QString> eventProtocol,
                             bool autoChoose);
+    // A first connect asks the native side for permission; false when it was refused (the state says why)
+    // or the controller is gone.
+    QCoro::Task<bool> permissionGranted();
+    // Brings the granted connection up on the native side: a new tunnel, or the one of oldId switched over
+    // to it, whose record then ends. Throws what the native side throws.
+    QCoro::Task<> startTunnel(ConnectionGrant grant, std::optional<QString> oldId);
     QCoro::Task<> onDisconnect();
     QCoro::Task<> onWatchdog();
     QCoro::Task<> onActiveConnectionChecked();
 
     void emitState(ConnectionState next);
+    // The request for the pin (loaded once per process), the protocol asked for and the settings; the pin
+    // is stored again on the way.
+    ConnectionRequest requestFor(const std::optional<QString>& eventNodeId,
+                                 const std::optional<QString>& eventProtocol, bool autoChoose);
     std::optional<QString> resolveConnectionId() const;
     std::optional<ActiveConnection> connectionFromCurrentState() const;
     bool isConnectBusy() const;
@@ -81,13 +78,18 @@ private:
     void cancelWatchdog();
     void startHeartbeat(const QString& connectionId);
     void stopHeartbeat();
-    // DELETE /connections/<id>, not waited for; its outcome never matters.
+    // Ends the backend's record, not waited for; its outcome never matters.
     void forgetConnection(const QString& connectionId);
+    // A failed switch leaves the old tunnel up, so the user stays where they were; anything else fails.
+    void restoreOrFail(const std::optional<ActiveConnection>& previous, ConnectionState failed);
+    // A connect the backend did not grant.
+    void handleConnectFailure(const ConnectFailure& failure, const std::optional<ActiveConnection>& previous);
+    // What bringing the granted connection up threw.
     void handleConnectError(std::exception_ptr error, const std::optional<ActiveConnection>& previous);
 
-    std::shared_ptr<ApiClient> api_;
+    std::shared_ptr<ConnectionRepository> connections_;
     std::shared_ptr<VpnPlatformInterface> platform_;
-    PreferenceStore& preferences_;
+    ConnectionPreferences preferences_;
     TimerFactory timers_;
     ConnectionState state_ = ConnectionState::idle();
     bool closed_ = false;
@@ -95,9 +97,8 @@ private:
     QMetaObject::Connection statsSubscription_;
 
     std::optional<ActiveConnection> pendingConnection_;
-    std::optional<QString> preferredNodeId_;
-    std::optional<QString> pinnedProtocol_;
-    bool pinLoaded_ = false;
+    // None until the stored pin is read or the user pins or unpins a node.
+    std::optional<ConnectionPreferences::Pin> pin_;
     std::unique_ptr<QObject> watchdogTimer_;
     std::unique_ptr<QObject> heartbeatTimer_;
 };

@@ -5,18 +5,16 @@
 // the backend and are not kept, so a node read back from local storage is never probed.
 #pragma once
 
+#include "core/utils/JsonReader.h"
 #include "features/vpn/domain/VpnNode.h"
 
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 namespace kestrow {
 
-// A node object that is not one: a required key missing, or any key of the wrong type.
-class VpnNodeDecodeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// A node object that is not one: a required key missing, or any key of the wrong type. Nodes are read
+// with the shared JsonReader, so this is its error.
+using VpnNodeDecodeError = JsonDecodeError;
 
 class VpnNodeModel : public VpnNode {
 public:

@@ -16,6 +16,8 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "features/vpn/application/ConnectionBloc.h"
+#include "features/vpn/infrastructure/ConnectionRemoteDataSource.h"
+#include "features/vpn/infrastructure/ConnectionRepositoryImpl.h"
 #include "features/vpn/infrastructure/VpnMethodChannel.h"
 #include "helper/HelperFixture.h"
 #include "platform/linux/LinuxVpnPlatform.h"
@@ -84,7 +86,9 @@ private slots:
         QTemporaryDir preferencesDir;
         PreferenceStore preferences(preferencesDir.filePath("preferences.json"));
         auto platform = std::make_shared<VpnMethodChannel>(link.appSide());
-        ConnectionBloc bloc(api_, platform, preferences);
+        ConnectionBloc bloc(
+            std::make_shared<ConnectionRepositoryImpl>(std::make_shared<ConnectionRemoteDataSource>(api_)),
+            platform, ConnectionPreferences(preferences));
         QList<ConnectionState> seen;
         connect(&bloc, &ConnectionBloc::stateChanged, this, [&](const ConnectionState& s) { seen << s; });
 

@@ -14,6 +14,8 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "features/vpn/application/AdBlockStats.h"
+#include "features/vpn/infrastructure/ConnectionRemoteDataSource.h"
+#include "features/vpn/infrastructure/ConnectionRepositoryImpl.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -128,6 +130,8 @@ public:
 private slots:
     void initTestCase() {
         api_ = std::make_shared<ApiClient>(std::make_shared<SecureStorage>());
+        connections_ =
+            std::make_shared<ConnectionRepositoryImpl>(std::make_shared<ConnectionRemoteDataSource>(api_));
         server_.route("DELETE", "/api/v1/connections/c-1", answer(json::object()));
         server_.route("DELETE", "/api/v1/connections/3f2a9c1e-77b0", answer(json::object()));
         server_.route("DELETE", "/api/v1/connections/c-2", answer(json::object()));
@@ -157,7 +161,7 @@ private slots:
                  QStringList({"prepare", "setKillSwitch 0", "setSplitTunneling ", "connect Frankfurt 1"}));
         QVERIFY(platform_->lastConfig.contains("203.0.113.7"));
 
-        const auto deviceId = preferences_->getString(ConnectionBloc::kDeviceIdKey);
+        const auto deviceId = preferences_->getString(ConnectionPreferences::kDeviceIdKey);
         QVERIFY(deviceId);
         QVERIFY(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
                     .match(*deviceId)
@@ -217,8 +221,8 @@ private slots:
         QCOMPARE(platform_->calls.last(), QString("connect SE"));
         const QString expectedConfig = "{\"_kind\":\"nembra\",\"server\":\"198.51.100.4\"}";
         QCOMPARE(platform_->lastConfig, expectedConfig);
-        QCOMPARE(preferences_->getString(ConnectionBloc::kPinnedNodeIdKey), QString("node-7"));
-        QCOMPARE(preferences_->getString(ConnectionBloc::kPinnedProtocolKey), QString("nembra"));
+        QCOMPARE(preferences_->getString(ConnectionPreferences::kPinnedNodeIdKey), QString("node-7"));
+        QCOMPARE(preferences_->getString(ConnectionPreferences::kPinnedProtocolKey), QString("nembra"));
 
         bloc.reset();
         restart();
@@ -246,17 +250,17 @@ private slots:
     void autoConnectForgetsThePin() {
         QFETCH(QString, storedPreference);
         QFETCH(QString, sentProtocol);
-        QVERIFY(preferences_->setString(ConnectionBloc::kPinnedNodeIdKey, "node-7"));
-        QVERIFY(preferences_->setString(ConnectionBloc::kPinnedProtocolKey, "nembra"));
+        QVERIFY(preferences_->setString(ConnectionPreferences::kPinnedNodeIdKey, "node-7"));
+        QVERIFY(preferences_->setString(ConnectionPreferences::kPinnedProtocolKey, "nembra"));
         if (!storedPreference.isNull())
-            QVERIFY(preferences_->setString(ConnectionBloc::kPreferredProtocolKey, storedPreference));
-        QVERIFY(preferences_->setBool(ConnectionBloc::kMultiHopKey, true));
+            QVERIFY(preferences_->setString(ConnectionPreferences::kPreferredProtocolKey, storedPreference));
+        QVERIFY(preferences_->setBool(ConnectionPreferences::kMultiHopKey, true));
 
         auto bloc = makeBloc();
         bloc->connectRequested(std::nullopt, std::nullopt, true);
         QTRY_COMPARE(platform_->calls.size(), 4);
-        QVERIFY(!preferences_->contains(ConnectionBloc::kPinnedNodeIdKey));
-        QVERIFY(!preferences_->contains(ConnectionBloc::kPinnedProtocolKey));
+        QVERIFY(!preferences_->contains(ConnectionPreferences::kPinnedNodeIdKey));
+        QVERIFY(!preferences_->contains(ConnectionPreferences::kPinnedProtocolKey));
         const json body = bodyOf(sentSinceMark().first());
         QVERIFY(!body.contains("preferredNodeId"));
         QCOMPARE(body.contains("preferredProtocol"), !sentProtocol.isNull());
@@ -706,7 +710,8 @@ private:
         AdBlockStats::reset(preferences_.get());
     }
     std::unique_ptr<ConnectionBloc> makeBloc() {
-        return std::make_unique<ConnectionBloc>(api_, platform_, *preferences_, timers_.factory());
+        return std::make_unique<ConnectionBloc>(connections_, platform_, ConnectionPreferences(*preferences_),
+                                                timers_.factory());
     }
     QList<RecordedRequest> sentSinceMark() const { return server_.requests().mid(mark_); }
     QList<ManualTimers::Started> heartbeatTimers() const {
@@ -736,6 +741,7 @@ private:
 
     TestHttpServer& server_;
     std::shared_ptr<ApiClient> api_;
+    std::shared_ptr<ConnectionRepository> connections_;
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<PreferenceStore> preferences_;
     std::shared_ptr<FakePlatform> platform_;

@@ -22,6 +22,8 @@
 #include "core/widgets/MessageBar.h"
 #include "features/auth/presentation/OnboardingViewModel.h"
 #include "features/vpn/application/ConnectionBloc.h"
+#include "features/vpn/infrastructure/ConnectionRemoteDataSource.h"
+#include "features/vpn/infrastructure/ConnectionRepositoryImpl.h"
 #include "features/vpn/infrastructure/ConnectivityWatch.h"
 #include "features/vpn/infrastructure/VpnMethodChannel.h"
 #include "startup/AppRoutes.h"
@@ -288,8 +290,10 @@ private:
             std::make_shared<ConsentService>(PreferenceStore::instance(), api));
         registry.registerLazySingleton<ConnectivityWatch>([] { return ConnectivityWatch::start(); });
         registry.registerLazySingleton<ConnectionBloc>([this, api] {
-            return std::make_shared<ConnectionBloc>(api, std::make_shared<VpnMethodChannel>(link_.appSide()),
-                                                    PreferenceStore::instance());
+            return std::make_shared<ConnectionBloc>(
+                std::make_shared<ConnectionRepositoryImpl>(std::make_shared<ConnectionRemoteDataSource>(api)),
+                std::make_shared<VpnMethodChannel>(link_.appSide()),
+                ConnectionPreferences(PreferenceStore::instance()));
         });
     }
 
