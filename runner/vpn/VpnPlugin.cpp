@@ -13,24 +13,16 @@ namespace kestrow::runner {
 using namespace std::chrono_literals;
 using channel::MethodCall;
 using channel::MethodResult;
-
-namespace {
-
-const QString kConnecting = QStringLiteral("connecting");
-const QString kConnected = QStringLiteral("connected");
-const QString kDisconnecting = QStringLiteral("disconnecting");
-const QString kIdle = QStringLiteral("idle");
-const QString kFailed = QStringLiteral("failed");
-
-} // namespace
+using channel::vpn::TunnelStatus;
+namespace vpn = channel::vpn;
 
 VpnPlugin::VpnPlugin(channel::BinaryMessenger& messenger, VpnPlatform platform, QObject* parent)
     : QObject(parent)
     , platform_(std::move(platform))
     , control_(platform_.controlDirectory)
-    , methodChannel_(new channel::MethodChannel(messenger, kMethodChannel, this))
-    , statusEventChannel_(new channel::EventChannel(messenger, kStatusChannel, this))
-    , statsEventChannel_(new channel::EventChannel(messenger, kStatsChannel, this)) {}
+    , methodChannel_(new channel::MethodChannel(messenger, vpn::kMethodChannel, this))
+    , statusEventChannel_(new channel::EventChannel(messenger, vpn::kStatusChannel, this))
+    , statsEventChannel_(new channel::EventChannel(messenger, vpn::kStatsChannel, this)) {}
 
 VpnPlugin::~VpnPlugin() {
     stopTimers();
@@ -91,12 +83,12 @@ void VpnPlugin::reconnectIfNeeded() {
     if (!platform_.helper->isRunning()) {
         desiredConnected_ = false;
         stopTimers();
-        emitStatus(QStringLiteral("disconnected"), QStringLiteral("network_changed"));
+        emitStatus(TunnelStatus::Disconnected, vpn::failure::kNetworkChanged);
         return;
     }
     reconnecting_ = true;
     stopTimers();
-    emitStatus(kConnecting);
+    emitStatus(TunnelStatus::Connecting);
     control_.request(QStringLiteral("connect"));
     // The configuration of the last connect is used as it is. The waits run off the host thread so calls
     // keep being served meanwhile.
@@ -116,7 +108,7 @@ void VpnPlugin::finishReconnect(bool up) {
     reconnecting_ = false;
     if (!up) {
         desiredConnected_ = false;
-        emitStatus(kFailed, QStringLiteral("reconnect_failed"));
+        emitStatus(TunnelStatus::Failed, vpn::failure::kReconnectFailed);
         return;
     }
     utunName_ = detectUtun();
@@ -124,45 +116,45 @@ void VpnPlugin::finishReconnect(bool up) {
     baselineRx_ = counters ? counters->received : 0;
     baselineTx_ = counters ? counters->sent : 0;
     startTimers();
-    emitStatus(kConnected);
+    emitStatus(TunnelStatus::Connected);
 }
 
 void VpnPlugin::handle(const MethodCall& call, const MethodResult& result) {
     const ChannelArguments arguments(call.arguments);
     const QString& method = call.method;
-    if (method == QLatin1String("prepare")) {
+    if (method == vpn::method::kPrepare) {
         result.success(true);
-    } else if (method == QLatin1String("connect")) {
+    } else if (method == vpn::method::kConnect) {
         handleConnect(call, false, result);
-    } else if (method == QLatin1String("switchServer")) {
+    } else if (method == vpn::method::kSwitchServer) {
         handleConnect(call, isTunnelUp(), result);
-    } else if (method == QLatin1String("disconnect")) {
+    } else if (method == vpn::method::kDisconnect) {
         handleDisconnect(result);
-    } else if (method == QLatin1String("isRunning")) {
+    } else if (method == vpn::method::kIsRunning) {
         result.success(isTunnelUp());
-    } else if (method == QLatin1String("setKillSwitch")) {
-        if (const auto enabled = arguments.flag(QStringLiteral("enabled")))
+    } else if (method == vpn::method::kSetKillSwitch) {
+        if (const auto enabled = arguments.flag(vpn::argument::kEnabled))
             killSwitchEnabled_ = *enabled;
         control_.write(QStringLiteral("killswitch"),
                        killSwitchEnabled_ ? QStringLiteral("1") : QStringLiteral("0"));
         result.success();
-    } else if (method == QLatin1String("setSplitTunneling")) {
-        excludedApps_ = arguments.texts(QStringLiteral("apps")).value_or(QStringList());
+    } else if (method == vpn::method::kSetSplitTunneling) {
+        excludedApps_ = arguments.texts(vpn::argument::kApps).value_or(QStringList());
         result.success();
-    } else if (method == QLatin1String("setAutoConnect")) {
-        platform_.desktop->setLaunchAtLogin(arguments.flag(QStringLiteral("boot")).value_or(false));
-        networkChangeAutoConnect_ = arguments.flag(QStringLiteral("networkChange")).value_or(false);
+    } else if (method == vpn::method::kSetAutoConnect) {
+        platform_.desktop->setLaunchAtLogin(arguments.flag(vpn::argument::kBoot).value_or(false));
+        networkChangeAutoConnect_ = arguments.flag(vpn::argument::kNetworkChange).value_or(false);
         result.success();
-    } else if (method == QLatin1String("isIgnoringBatteryOptimizations")) {
+    } else if (method == vpn::method::kIsIgnoringBatteryOptimizations) {
         result.success(true);
-    } else if (method == QLatin1String("requestDisableBatteryOptimization")) {
+    } else if (method == vpn::method::kRequestDisableBatteryOptimization) {
         result.success();
-    } else if (method == QLatin1String("openVpnSettings")) {
+    } else if (method == vpn::method::kOpenVpnSettings) {
         platform_.desktop->openNetworkSettings();
         result.success();
-    } else if (method == QLatin1String("getInstalledApps")) {
+    } else if (method == vpn::method::kGetInstalledApps) {
         handleGetInstalledApps(result);
-    } else if (method == QLatin1String("getDeviceId")) {
+    } else if (method == vpn::method::kGetDeviceId) {
         const auto id = machineUuid();
         result.success(id ? QVariant(*id) : QVariant::fromValue(nullptr));
     } else {
@@ -173,16 +165,16 @@ void VpnPlugin::handle(const MethodCall& call, const MethodResult& result) {
 void VpnPlugin::fail(const MethodResult& result, const QString& code, const QString& message,
                      const QString& detail) {
     result.error(code, message);
-    emitStatus(kFailed, detail);
+    emitStatus(TunnelStatus::Failed, detail);
 }
 
 void VpnPlugin::handleConnect(const MethodCall& call, bool isSwitch, const MethodResult& result) {
-    const auto config = ChannelArguments(call.arguments).text(QStringLiteral("config"));
+    const auto config = ChannelArguments(call.arguments).text(vpn::argument::kConfig);
     if (!config) {
-        result.error(QStringLiteral("INVALID_ARGS"), QStringLiteral("config required"));
+        result.error(vpn::errorCode::kInvalidArgs, QStringLiteral("config required"));
         return;
     }
-    emitStatus(kConnecting);
+    emitStatus(TunnelStatus::Connecting);
 
     const std::string configText = config->toStdString();
     const bool nembra = isNembra(configText);
@@ -190,8 +182,8 @@ void VpnPlugin::handleConnect(const MethodCall& call, bool isSwitch, const Metho
     const auto resolved = resolveServerIp(configText, nembra, *platform_.resolver, port);
     serverPortForPing_ = int(port);
     if (!resolved) {
-        fail(result, QStringLiteral("DNS_FAILED"), QStringLiteral("Could not resolve server"),
-             QStringLiteral("dns_failed"));
+        fail(result, vpn::errorCode::kDnsFailed, QStringLiteral("Could not resolve server"),
+             vpn::failure::kDnsFailed);
         return;
     }
     const QString ip = QString::fromStdString(*resolved);
@@ -199,13 +191,13 @@ void VpnPlugin::handleConnect(const MethodCall& call, bool isSwitch, const Metho
 
     const HelperResult helper = platform_.helper->ensureInstalled();
     if (helper.outcome == HelperResult::Outcome::Declined) {
-        fail(result, QStringLiteral("AUTH_CANCELLED"),
-             QStringLiteral("Administrator authorization was declined"), QStringLiteral("auth_cancelled"));
+        fail(result, vpn::errorCode::kAuthCancelled,
+             QStringLiteral("Administrator authorization was declined"), vpn::failure::kAuthCancelled);
         return;
     }
     if (helper.outcome == HelperResult::Outcome::Failed) {
-        fail(result, QStringLiteral("HELPER_INSTALL_FAILED"), helper.message,
-             QStringLiteral("helper_install_failed"));
+        fail(result, vpn::errorCode::kHelperInstallFailed, helper.message,
+             vpn::failure::kHelperInstallFailed);
         return;
     }
 
@@ -228,8 +220,7 @@ void VpnPlugin::handleConnect(const MethodCall& call, bool isSwitch, const Metho
     }
     for (const auto& [name, text] : files) {
         if (const auto error = control_.write(name, text)) {
-            fail(result, QStringLiteral("CONFIG_WRITE_FAILED"), *error,
-                 QStringLiteral("config_write_failed"));
+            fail(result, vpn::errorCode::kConfigWriteFailed, *error, vpn::failure::kConfigWriteFailed);
             return;
         }
     }
@@ -237,8 +228,8 @@ void VpnPlugin::handleConnect(const MethodCall& call, bool isSwitch, const Metho
     control_.request(QStringLiteral("connect"));
     control_.pollStatus(QStringLiteral("starting"), 4s);
     if (!control_.pollStatus(QStringLiteral("up"), 30s)) {
-        result.error(QStringLiteral("START_FAILED"), QStringLiteral("Tunnel did not come up"));
-        emitStatus(kFailed, QStringLiteral("start_failed"));
+        result.error(vpn::errorCode::kStartFailed, QStringLiteral("Tunnel did not come up"));
+        emitStatus(TunnelStatus::Failed, vpn::failure::kStartFailed);
         return;
     }
 
@@ -250,18 +241,18 @@ void VpnPlugin::handleConnect(const MethodCall& call, bool isSwitch, const Metho
     baselineTx_ = counters ? counters->sent : 0;
     startTimers();
     desiredConnected_ = true;
-    emitStatus(kConnected);
+    emitStatus(TunnelStatus::Connected);
     result.success();
 }
 
 void VpnPlugin::handleDisconnect(const MethodResult& result) {
     desiredConnected_ = false;
-    emitStatus(kDisconnecting);
+    emitStatus(TunnelStatus::Disconnecting);
     stopTimers();
     control_.request(QStringLiteral("stop"));
-    control_.pollStatusAny({QStringLiteral("idle"), QStringLiteral("down"), kFailed}, 8s);
+    control_.pollStatusAny({QStringLiteral("idle"), QStringLiteral("down"), QStringLiteral("failed")}, 8s);
     utunName_.reset();
-    emitStatus(kIdle);
+    emitStatus(TunnelStatus::Idle);
     result.success();
 }
 
@@ -273,9 +264,9 @@ void VpnPlugin::handleGetInstalledApps(const MethodResult& result) {
         QVariantList records;
         if (plugin) {
             for (const InstalledApp& app : desktop->installedApplications()) {
-                records << QVariantMap{{QStringLiteral("packageName"), app.packageName},
-                                       {QStringLiteral("label"), app.label},
-                                       {QStringLiteral("icon"), QVariant::fromValue(nullptr)}};
+                records << QVariantMap{{vpn::installedApp::kPackageName, app.packageName},
+                                       {vpn::installedApp::kLabel, app.label},
+                                       {vpn::installedApp::kIcon, QVariant::fromValue(nullptr)}};
             }
         }
         result.success(records);
@@ -285,9 +276,9 @@ void VpnPlugin::handleGetInstalledApps(const MethodResult& result) {
 void VpnPlugin::disconnectTap() {
     stopTimers();
     control_.request(QStringLiteral("stop"));
-    control_.pollStatusAny({QStringLiteral("idle"), QStringLiteral("down"), kFailed}, 8s);
+    control_.pollStatusAny({QStringLiteral("idle"), QStringLiteral("down"), QStringLiteral("failed")}, 8s);
     utunName_.reset();
-    emitStatus(kIdle);
+    emitStatus(TunnelStatus::Idle);
 }
 
 void VpnPlugin::appWillTerminate() {
@@ -297,12 +288,12 @@ void VpnPlugin::appWillTerminate() {
     control_.pollStatusAny({QStringLiteral("idle"), QStringLiteral("down")}, 6s);
 }
 
-void VpnPlugin::emitStatus(const QString& status, const std::optional<QString>& error) {
-    emit trayStateChanged(status == kConnected);
+void VpnPlugin::emitStatus(TunnelStatus status, const std::optional<QString>& error) {
+    emit trayStateChanged(status == TunnelStatus::Connected);
     if (statusSink_) {
         statusSink_->success(
-            QVariantMap{{QStringLiteral("status"), status},
-                        {QStringLiteral("error"), error ? QVariant(*error) : QVariant::fromValue(nullptr)}});
+            QVariantMap{{vpn::statusEvent::kStatus, vpn::statusWord(status)},
+                        {vpn::statusEvent::kError, error ? QVariant(*error) : QVariant::fromValue(nullptr)}});
     }
 }
 
@@ -340,10 +331,10 @@ void VpnPlugin::statisticsTick() {
     const qint64 upload = tx < baselineTx_ ? 0 : qint64(tx - baselineTx_);
     const qint64 uptime = connectDate_ ? connectDate_->secsTo(QDateTime::currentDateTimeUtc()) : 0;
     if (statsSink_) {
-        statsSink_->success(QVariantMap{{QStringLiteral("upload"), upload},
-                                        {QStringLiteral("download"), download},
-                                        {QStringLiteral("latency"), qint64(lastLatencyMs_)},
-                                        {QStringLiteral("uptimeSec"), uptime}});
+        statsSink_->success(QVariantMap{{vpn::statsEvent::kUpload, upload},
+                                        {vpn::statsEvent::kDownload, download},
+                                        {vpn::statsEvent::kLatency, qint64(lastLatencyMs_)},
+                                        {vpn::statsEvent::kUptimeSec, uptime}});
     }
     emit trayStateChanged(true);
 }

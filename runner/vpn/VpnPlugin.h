@@ -10,6 +10,7 @@
 #include "ServerResolver.h"
 #include "channel/EventChannel.h"
 #include "channel/MethodChannel.h"
+#include "channel/contract/VpnChannelContract.h"
 #include "platform/DesktopSession.h"
 #include "platform/NetworkInterfaces.h"
 #include "platform/NetworkPathMonitor.h"
@@ -38,17 +39,13 @@ struct VpnPlatform {
 class VpnPlugin : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kMethodChannel = QStringLiteral("com.harbex/vpn");
-    static inline const QString kStatusChannel = QStringLiteral("com.harbex/vpn/events");
-    static inline const QString kStatsChannel = QStringLiteral("com.harbex/vpn/stats");
-
     VpnPlugin(channel::BinaryMessenger& messenger, VpnPlatform platform, QObject* parent = nullptr);
     ~VpnPlugin() override;
 
     // Installs the handlers on the three channels; call once, on the host thread.
     void registerPlugin();
 
-    void emitStatus(const QString& status, const std::optional<QString>& error = std::nullopt);
+    void emitStatus(channel::vpn::TunnelStatus status, const std::optional<QString>& error = std::nullopt);
     bool isTunnelUp() const;
     std::optional<QString> detectUtun() const;
 

@@ -3,6 +3,7 @@
 #include "HostThread.h"
 #include "LineHarness.h"
 #include "channel/LocalMessengerLink.h"
+#include "channel/contract/VpnChannelContract.h"
 #include "platform/linux/LinuxVpnPlatform.h"
 #include "vpn/VpnPlugin.h"
 
@@ -14,18 +15,27 @@
 using namespace kestrow;
 using namespace kestrow::runner;
 
+namespace {
+
+void printUsage() {
+    namespace vpn = channel::vpn;
+    std::cout << "usage: kestrow-vpnhost < calls.jsonl\n"
+              << "One JSON object per line in: {\"id\":1,\"channel\":\""
+              << qUtf8Printable(vpn::kMethodChannel) << "\",\"method\":\""
+              << qUtf8Printable(vpn::method::kConnect) << "\",\"args\":{...}}, "
+              << "{\"id\":2,\"listen\":\"" << qUtf8Printable(vpn::kStatusChannel) << "\"}, "
+              << "{\"id\":3,\"cancel\":\"...\"}.\n"
+              << "Out: replies {\"id\":1,\"result\":...} | {\"id\":1,\"error\":{...}} | "
+                 "{\"id\":1,\"notImplemented\":true} and events {\"channel\":...,\"event\":{...}}.\n"
+              << "KESTROW_STATE_DIR and KESTROW_ENGINES_DIR place the helper's state and files.\n";
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     if (application.arguments().contains(QStringLiteral("--help"))) {
-        std::cout
-            << "usage: kestrow-vpnhost < calls.jsonl\n"
-               "One JSON object per line in: {\"id\":1,\"channel\":\"com.harbex/vpn\",\"method\":\"connect\","
-               "\"args\":{...}}, {\"id\":2,\"listen\":\"com.harbex/vpn/events\"}, "
-               "{\"id\":3,\"cancel\":\"...\"}.\n"
-               "Out: replies {\"id\":1,\"result\":...} | {\"id\":1,\"error\":{...}} | "
-               "{\"id\":1,\"notImplemented\":true}"
-               " and events {\"channel\":...,\"event\":{...}}.\n"
-               "KESTROW_STATE_DIR and KESTROW_ENGINES_DIR place the helper's state and files.\n";
+        printUsage();
         return 0;
     }
 

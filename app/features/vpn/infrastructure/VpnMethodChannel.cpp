@@ -1,10 +1,14 @@
 #include "VpnMethodChannel.h"
 
+#include "channel/contract/VpnChannelContract.h"
+
 #include <cmath>
 
 namespace kestrow {
 
 namespace {
+
+namespace vpn = channel::vpn;
 
 bool isNumber(const QVariant& value) {
     return value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int ||
@@ -41,33 +45,44 @@ std::optional<std::optional<QString>> optionalText(const QVariantMap& map, const
     return std::optional<QString>(value.toString());
 }
 
-VpnTunnelStatus statusFromText(const std::optional<QString>& text) {
-    if (!text)
+// A tunnel lost without a disconnect is shown like one that was never up; the failure detail tells them
+// apart.
+VpnTunnelStatus tunnelStatus(vpn::TunnelStatus status) {
+    switch (status) {
+    case vpn::TunnelStatus::Idle:
+    case vpn::TunnelStatus::Disconnected:
         return VpnTunnelStatus::Idle;
-    if (*text == QLatin1String("preparing"))
+    case vpn::TunnelStatus::Preparing:
         return VpnTunnelStatus::Preparing;
-    if (*text == QLatin1String("connecting"))
+    case vpn::TunnelStatus::Connecting:
         return VpnTunnelStatus::Connecting;
-    if (*text == QLatin1String("connected"))
+    case vpn::TunnelStatus::Connected:
         return VpnTunnelStatus::Connected;
-    if (*text == QLatin1String("disconnecting"))
+    case vpn::TunnelStatus::Disconnecting:
         return VpnTunnelStatus::Disconnecting;
-    if (*text == QLatin1String("failed"))
+    case vpn::TunnelStatus::Failed:
         return VpnTunnelStatus::Failed;
-    return VpnTunnelStatus::Idle;
+    }
+    Q_UNREACHABLE();
+}
+
+// No word, or one this side does not know, reads as idle.
+VpnTunnelStatus statusFromWord(const std::optional<QString>& word) {
+    const auto status = word ? vpn::tunnelStatusFromWord(*word) : std::nullopt;
+    return status ? tunnelStatus(*status) : VpnTunnelStatus::Idle;
 }
 
 QVariantMap connectArguments(const QString& config, const QString& serverName) {
-    return {{QStringLiteral("config"), config}, {QStringLiteral("serverName"), serverName}};
+    return {{vpn::argument::kConfig, config}, {vpn::argument::kServerName, serverName}};
 }
 
 } // namespace
 
 VpnMethodChannel::VpnMethodChannel(channel::BinaryMessenger& messenger, QObject* parent)
     : VpnPlatformInterface(parent)
-    , methods_(messenger, QStringLiteral("com.harbex/vpn"))
-    , status_(messenger, QStringLiteral("com.harbex/vpn/events"))
-    , stats_(messenger, QStringLiteral("com.harbex/vpn/stats")) {
+    , methods_(messenger, vpn::kMethodChannel)
+    , status_(messenger, vpn::kStatusChannel)
+    , stats_(messenger, vpn::kStatsChannel) {
     healTimer_.setSingleShot(true);
     healTimer_.setInterval(500);
     QObject::connect(&healTimer_, &QTimer::timeout, this, [this] {
@@ -101,21 +116,21 @@ std::optional<VpnStatusEvent> VpnMethodChannel::decodeStatus(const QVariant& eve
     if (event.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     const QVariantMap map = event.toMap();
-    const auto status = optionalText(map, QStringLiteral("status"));
-    const auto error = optionalText(map, QStringLiteral("error"));
+    const auto status = optionalText(map, vpn::statusEvent::kStatus);
+    const auto error = optionalText(map, vpn::statusEvent::kError);
     if (!status || !error)
         return std::nullopt;
-    return VpnStatusEvent{statusFromText(*status), *error};
+    return VpnStatusEvent{statusFromWord(*status), *error};
 }
 
 std::optional<VpnTunnelStats> VpnMethodChannel::decodeStats(const QVariant& event) {
     if (event.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     const QVariantMap map = event.toMap();
-    const auto upload = wholeNumber(map, QStringLiteral("upload"));
-    const auto download = wholeNumber(map, QStringLiteral("download"));
-    const auto latency = wholeNumber(map, QStringLiteral("latency"));
-    const auto uptime = wholeNumber(map, QStringLiteral("uptimeSec"));
+    const auto upload = wholeNumber(map, vpn::statsEvent::kUpload);
+    const auto download = wholeNumber(map, vpn::statsEvent::kDownload);
+    const auto latency = wholeNumber(map, vpn::statsEvent::kLatency);
+    const auto uptime = wholeNumber(map, vpn::statsEvent::kUptimeSec);
     if (!upload || !download || !latency || !uptime)
         return std::nullopt;
     return VpnTunnelStats{*upload, *download, *latency, std::chrono::seconds(*uptime)};
@@ -125,14 +140,14 @@ std::optional<VpnInstalledApp> VpnMethodChannel::decodeInstalledApp(const QVaria
     if (record.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     const QVariantMap map = record.toMap();
-    const QVariant packageName = map.value(QStringLiteral("packageName"));
+    const QVariant packageName = map.value(vpn::installedApp::kPackageName);
     if (packageName.typeId() != QMetaType::QString)
         return std::nullopt;
     VpnInstalledApp app{packageName.toString(), packageName.toString(), std::nullopt};
-    const QVariant label = map.value(QStringLiteral("label"));
+    const QVariant label = map.value(vpn::installedApp::kLabel);
     if (label.typeId() == QMetaType::QString && !label.toString().trimmed().isEmpty())
         app.label = label.toString();
-    const QVariant icon = map.value(QStringLiteral("icon"));
+    const QVariant icon = map.value(vpn::installedApp::kIcon);
     if (icon.typeId() == QMetaType::QString && !icon.toString().isEmpty())
         app.icon = QByteArray::fromBase64(icon.toString().toLatin1());
     return app;
@@ -153,51 +168,51 @@ QCoro::Task<bool> VpnMethodChannel::invokeFlag(QString method) {
 }
 
 QCoro::Task<bool> VpnMethodChannel::prepare() {
-    return invokeFlag(QStringLiteral("prepare"));
+    return invokeFlag(vpn::method::kPrepare);
 }
 QCoro::Task<bool> VpnMethodChannel::isRunning() {
-    return invokeFlag(QStringLiteral("isRunning"));
+    return invokeFlag(vpn::method::kIsRunning);
 }
 QCoro::Task<bool> VpnMethodChannel::isIgnoringBatteryOptimizations() {
-    return invokeFlag(QStringLiteral("isIgnoringBatteryOptimizations"));
+    return invokeFlag(vpn::method::kIsIgnoringBatteryOptimizations);
 }
 
 QCoro::Task<> VpnMethodChannel::connect(QString config, QString serverName) {
     const QVariantMap arguments = connectArguments(config, serverName);
-    co_await invoke(QStringLiteral("connect"), arguments);
+    co_await invoke(vpn::method::kConnect, arguments);
 }
 
 QCoro::Task<> VpnMethodChannel::switchServer(QString config, QString serverName) {
     const QVariantMap arguments = connectArguments(config, serverName);
-    co_await invoke(QStringLiteral("switchServer"), arguments);
+    co_await invoke(vpn::method::kSwitchServer, arguments);
 }
 
 QCoro::Task<> VpnMethodChannel::disconnect() {
-    co_await invoke(QStringLiteral("disconnect"));
+    co_await invoke(vpn::method::kDisconnect);
 }
 
 // Arguments are built before the co_await: GCC 12 cannot compile a braced list inside that expression.
 QCoro::Task<> VpnMethodChannel::setKillSwitch(bool enabled) {
     QVariantMap arguments;
-    arguments.insert(QStringLiteral("enabled"), enabled);
-    co_await invoke(QStringLiteral("setKillSwitch"), arguments);
+    arguments.insert(vpn::argument::kEnabled, enabled);
+    co_await invoke(vpn::method::kSetKillSwitch, arguments);
 }
 
 QCoro::Task<> VpnMethodChannel::setSplitTunneling(QStringList apps) {
     QVariantMap arguments;
-    arguments.insert(QStringLiteral("apps"), QVariantList(apps.begin(), apps.end()));
-    co_await invoke(QStringLiteral("setSplitTunneling"), arguments);
+    arguments.insert(vpn::argument::kApps, QVariantList(apps.begin(), apps.end()));
+    co_await invoke(vpn::method::kSetSplitTunneling, arguments);
 }
 
 QCoro::Task<> VpnMethodChannel::setAutoConnect(bool boot, bool networkChange) {
     QVariantMap arguments;
-    arguments.insert(QStringLiteral("boot"), boot);
-    arguments.insert(QStringLiteral("networkChange"), networkChange);
-    co_await invoke(QStringLiteral("setAutoConnect"), arguments);
+    arguments.insert(vpn::argument::kBoot, boot);
+    arguments.insert(vpn::argument::kNetworkChange, networkChange);
+    co_await invoke(vpn::method::kSetAutoConnect, arguments);
 }
 
 QCoro::Task<QList<VpnInstalledApp>> VpnMethodChannel::getInstalledApps() {
-    const QVariant reply = co_await invoke(QStringLiteral("getInstalledApps"));
+    const QVariant reply = co_await invoke(vpn::method::kGetInstalledApps);
     QList<VpnInstalledApp> apps;
     for (const QVariant& record : reply.toList()) {
         if (const auto app = decodeInstalledApp(record))
@@ -207,11 +222,11 @@ QCoro::Task<QList<VpnInstalledApp>> VpnMethodChannel::getInstalledApps() {
 }
 
 QCoro::Task<> VpnMethodChannel::openVpnSettings() {
-    co_await invoke(QStringLiteral("openVpnSettings"));
+    co_await invoke(vpn::method::kOpenVpnSettings);
 }
 
 QCoro::Task<> VpnMethodChannel::requestDisableBatteryOptimization() {
-    co_await invoke(QStringLiteral("requestDisableBatteryOptimization"));
+    co_await invoke(vpn::method::kRequestDisableBatteryOptimization);
 }
 
 } // namespace kestrow

@@ -1,5 +1,5 @@
-// The VPN platform interface over the host's three channels: calls on "com.harbex/vpn", status events on
-// "com.harbex/vpn/events" and statistics on "com.harbex/vpn/stats".
+// The VPN platform interface over the host's three channels, as channel/contract/VpnChannelContract.h
+// names them: calls, status events and statistics.
 //
 // The status feed heals itself: when it ends or fails it is listened to again 500 ms later (events in
 // between are lost), without limit. The statistics feed is listened to once and its errors are ignored.

@@ -133,6 +133,20 @@ private slots:
             << QVariant(QVariantMap{{"status", "failed"}, {"error", "dns_failed"}}) << true
             << int(VpnTunnelStatus::Failed) << "dns_failed";
         QTest::newRow("no status") << QVariant(QVariantMap{}) << true << int(VpnTunnelStatus::Idle) << "";
+        QTest::newRow("idle") << QVariant(QVariantMap{{"status", "idle"}}) << true
+                              << int(VpnTunnelStatus::Idle) << "";
+        QTest::newRow("preparing") << QVariant(QVariantMap{{"status", "preparing"}}) << true
+                                   << int(VpnTunnelStatus::Preparing) << "";
+        QTest::newRow("connecting") << QVariant(QVariantMap{{"status", "connecting"}}) << true
+                                    << int(VpnTunnelStatus::Connecting) << "";
+        QTest::newRow("disconnecting") << QVariant(QVariantMap{{"status", "disconnecting"}}) << true
+                                       << int(VpnTunnelStatus::Disconnecting) << "";
+        // A tunnel lost on a network change shows as idle; the detail says why.
+        QTest::newRow("disconnected")
+            << QVariant(QVariantMap{{"status", "disconnected"}, {"error", "network_changed"}}) << true
+            << int(VpnTunnelStatus::Idle) << "network_changed";
+        QTest::newRow("unknown word")
+            << QVariant(QVariantMap{{"status", "up"}}) << true << int(VpnTunnelStatus::Idle) << "";
         QTest::newRow("capital C") << QVariant(QVariantMap{{"status", "Connected"}}) << true
                                    << int(VpnTunnelStatus::Idle) << "";
         QTest::newRow("status not text") << QVariant(QVariantMap{{"status", qint64(1)}}) << false << 0 << "";
