@@ -16,7 +16,7 @@ class NetworkInterfaces {
 public:
     virtual ~NetworkInterfaces() = default;
 
-    // The first interface whose name starts with the tunnel prefix and that carries this IPv4 address.
+    // The first interface whose name starts with kTunnelInterfacePrefix and that carries this IPv4 address.
     virtual std::optional<QString> findTunnel(const QString& ipv4Address) const = 0;
     virtual std::optional<ByteCounters> counters(const QString& interfaceName) const = 0;
 };

@@ -1,7 +1,7 @@
 // Network signature and path-update filter.
 #include "platform/NetworkSignature.h"
 
-#include "vpn/EngineConfiguration.h"
+#include "platform/TunnelInterfacePrefix.h"
 
 namespace kestrow::runner {
 

@@ -8,7 +8,7 @@
 // write (or, for the server address, a plain "none").
 #pragma once
 
-#include "ServerResolver.h"
+#include "platform/ServerResolver.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -19,12 +19,7 @@
 
 namespace kestrow::runner {
 
-// The engine names its tunnel interface with this prefix; the address below tells ours from others.
-#if defined(__APPLE__)
-inline constexpr std::string_view kTunnelInterfacePrefix = "utun";
-#else
-inline constexpr std::string_view kTunnelInterfacePrefix = "tun";
-#endif
+// The address of the engine's tunnel interface: it tells ours from other tunnels.
 inline constexpr std::string_view kTunnelAddress = "172.19.34.1";
 inline constexpr std::string_view kNembraSocksHost = "127.0.0.1";
 inline constexpr std::int64_t kNembraSocksPort = 10809;

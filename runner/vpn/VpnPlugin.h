@@ -7,34 +7,18 @@
 #pragma once
 
 #include "ControlDirectory.h"
-#include "ServerResolver.h"
 #include "channel/EventChannel.h"
 #include "channel/MethodChannel.h"
 #include "channel/contract/VpnChannelContract.h"
-#include "platform/DesktopSession.h"
-#include "platform/NetworkInterfaces.h"
-#include "platform/NetworkPathMonitor.h"
 #include "platform/NetworkSignature.h"
-#include "platform/PrivilegedHelper.h"
+#include "platform/VpnPlatform.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
-#include <memory>
 #include <optional>
 
 namespace kestrow::runner {
-
-// What the host needs from the machine; tests hand in fakes.
-struct VpnPlatform {
-    std::shared_ptr<PrivilegedHelper> helper;
-    std::shared_ptr<NetworkInterfaces> interfaces;
-    std::shared_ptr<ServerResolver> resolver;
-    std::shared_ptr<DesktopSession> desktop;
-    // Started by registerPlugin(); may be null where the network cannot be watched.
-    std::shared_ptr<NetworkPathMonitor> pathMonitor;
-    QString controlDirectory;
-};
 
 class VpnPlugin : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "LinuxNetworkInterfaces.h"
 
-#include "vpn/EngineConfiguration.h"
+#include "platform/TunnelInterfacePrefix.h"
 
 #include <QFile>
 #include <arpa/inet.h>

@@ -1,7 +1,7 @@
 // The VPN host's services on Linux, put together once for the window and the headless harness alike.
 #pragma once
 
-#include "vpn/VpnPlugin.h"
+#include "platform/VpnPlatform.h"
 
 namespace kestrow::runner {
 

@@ -6,7 +6,7 @@
 
 #include "NetworkNamespace.h"
 #include "platform/NetworkSignature.h"
-#include "vpn/EngineConfiguration.h"
+#include "platform/TunnelInterfacePrefix.h"
 
 #include <QTest>
 #include <cstring>

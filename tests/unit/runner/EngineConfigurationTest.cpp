@@ -2,7 +2,7 @@
 // and the exact files (members in order) the tunnel engines are started with.
 #include "vpn/EngineConfiguration.h"
 
-#include "vpn/ServerResolver.h"
+#include "platform/ServerResolver.h"
 
 #include <QTest>
 #include <map>

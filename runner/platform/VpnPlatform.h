@@ -1,0 +1,25 @@
+// What the VPN host needs from the machine, one interface per service; tests hand in fakes.
+#pragma once
+
+#include "platform/DesktopSession.h"
+#include "platform/NetworkInterfaces.h"
+#include "platform/NetworkPathMonitor.h"
+#include "platform/PrivilegedHelper.h"
+#include "platform/ServerResolver.h"
+
+#include <QString>
+#include <memory>
+
+namespace kestrow::runner {
+
+struct VpnPlatform {
+    std::shared_ptr<PrivilegedHelper> helper;
+    std::shared_ptr<NetworkInterfaces> interfaces;
+    std::shared_ptr<ServerResolver> resolver;
+    std::shared_ptr<DesktopSession> desktop;
+    // Started once the host serves its channels; may be null where the network cannot be watched.
+    std::shared_ptr<NetworkPathMonitor> pathMonitor;
+    QString controlDirectory;
+};
+
+} // namespace kestrow::runner
