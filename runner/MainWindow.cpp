@@ -2,7 +2,6 @@
 
 #include "AppDelegate.h"
 #include "WindowFrame.h"
-#include "platform/linux/LinuxVpnPlatform.h"
 #include "vpn/VpnPlugin.h"
 
 #include <QGuiApplication>
@@ -10,9 +9,11 @@
 
 namespace kestrow::runner {
 
-MainWindow::MainWindow(channel::BinaryMessenger& hostMessenger, QThread* hostThread, AppDelegate* appDelegate)
+MainWindow::MainWindow(channel::BinaryMessenger& hostMessenger, QThread* hostThread, VpnPlatform vpnPlatform,
+                       AppDelegate* appDelegate)
     : hostMessenger_(hostMessenger)
     , hostThread_(hostThread)
+    , vpnPlatform_(std::move(vpnPlatform))
     , appDelegate_(appDelegate) {
     setResizeMode(QQuickView::SizeRootObjectToView);
     setColor(QColor(0x0b, 0x10, 0x20));
@@ -28,7 +29,7 @@ void MainWindow::wake() {
     setGeometry(mainWindowFrame(target ? std::optional(target->availableGeometry()) : std::nullopt));
     setMinimumSize(kMinimumWindowSize);
 
-    auto* plugin = new VpnPlugin(hostMessenger_, linuxVpnPlatform());
+    auto* plugin = new VpnPlugin(hostMessenger_, std::move(vpnPlatform_));
     plugin->moveToThread(hostThread_);
     QMetaObject::invokeMethod(plugin, &VpnPlugin::registerPlugin, Qt::BlockingQueuedConnection);
     vpnPlugin_ = plugin;

@@ -18,12 +18,12 @@ class AppDelegate;
 class MainWindow : public QQuickView {
     Q_OBJECT
 public:
-    MainWindow(channel::BinaryMessenger& hostMessenger, QThread* hostThread,
+    MainWindow(channel::BinaryMessenger& hostMessenger, QThread* hostThread, VpnPlatform vpnPlatform,
                AppDelegate* appDelegate = nullptr);
     ~MainWindow() override;
 
-    // Sizes and centres the window on its screen, creates the VPN host beside it and opens the push
-    // channel.
+    // Sizes and centres the window on its screen, creates the VPN host beside it on the platform given to
+    // the constructor and opens the push channel. Call once.
     void wake();
 
     VpnPlugin* vpnPlugin() const { return vpnPlugin_; }
@@ -31,6 +31,7 @@ public:
 private:
     channel::BinaryMessenger& hostMessenger_;
     QThread* hostThread_;
+    VpnPlatform vpnPlatform_;
     QPointer<VpnPlugin> vpnPlugin_;
     QPointer<AppDelegate> appDelegate_;
 };

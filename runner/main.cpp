@@ -6,7 +6,7 @@
 #include "MainWindow.h"
 #include "TrayIcon.h"
 #include "channel/LocalMessengerLink.h"
-#include "platform/linux/DbusNotificationCenter.h"
+#include "platform/PlatformServices.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -30,10 +30,10 @@ int main(int argc, char* argv[]) {
     channel::LocalMessengerLink link;
     // Before the window, so taps that come before it wakes wait in pendingTap; after the link, because the
     // delegate's push channel releases its name on the link when it is destroyed.
-    runner::DbusNotificationCenter notifications;
-    runner::AppDelegate appDelegate(notifications);
+    runner::PlatformServices platform = runner::makePlatformServices();
+    runner::AppDelegate appDelegate(*platform.notifications);
     runner::HostThread hostThread;
-    runner::MainWindow window(link.hostSide(), &hostThread, &appDelegate);
+    runner::MainWindow window(link.hostSide(), &hostThread, std::move(platform.vpn), &appDelegate);
     window.wake();
     runner::TrayIcon tray(&window);
     QObject::connect(window.vpnPlugin(), &runner::VpnPlugin::trayStateChanged, &tray,

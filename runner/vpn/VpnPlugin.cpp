@@ -3,7 +3,6 @@
 #include "ChannelArguments.h"
 #include "EngineConfiguration.h"
 #include "TcpLatency.h"
-#include "platform/linux/MachineId.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -155,7 +154,7 @@ void VpnPlugin::handle(const MethodCall& call, const MethodResult& result) {
     } else if (method == vpn::method::kGetInstalledApps) {
         handleGetInstalledApps(result);
     } else if (method == vpn::method::kGetDeviceId) {
-        const auto id = machineUuid();
+        const auto id = platform_.identity->hardwareUuid();
         result.success(id ? QVariant(*id) : QVariant::fromValue(nullptr));
     } else {
         result.notImplemented();

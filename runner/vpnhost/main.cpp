@@ -4,7 +4,7 @@
 #include "LineHarness.h"
 #include "channel/LocalMessengerLink.h"
 #include "channel/contract/VpnChannelContract.h"
-#include "platform/linux/LinuxVpnPlatform.h"
+#include "platform/PlatformServices.h"
 #include "vpn/VpnPlugin.h"
 
 #include <QCoreApplication>
@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
 
     channel::LocalMessengerLink link;
     HostThread hostThread;
-    auto* plugin = new VpnPlugin(link.hostSide(), linuxVpnPlatform());
+    auto* plugin = new VpnPlugin(link.hostSide(), makeVpnPlatform());
     plugin->moveToThread(&hostThread);
     QMetaObject::invokeMethod(plugin, &VpnPlugin::registerPlugin, Qt::BlockingQueuedConnection);
 

@@ -12,6 +12,7 @@
 #include "core/tv/TvDetection.h"
 #include "features/auth/api/AuthRepository.h"
 #include "features/auth/application/AuthBloc.h"
+#include "platform/PlatformServices.h"
 #include "startup/AppMain.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(PreferenceStore::defaultFilePath()));
         channel::LocalMessengerLink link;
         runner::HostThread hostThread;
-        runner::MainWindow view(link.hostSide(), &hostThread);
+        runner::MainWindow view(link.hostSide(), &hostThread, runner::makeVpnPlatform());
         view.wake();
 
         await(appMain(link.appSide(), view));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +25,16 @@ const json kSolvaneConfig = {
 QString readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// /etc/machine-id as the host reports it: upper case, 8-4-4-4-12; null when the file holds no such id.
+json machineUuid() {
+    const QString id = readFile("/etc/machine-id").trimmed().toUpper();
+    if (!QRegularExpression("^[0-9A-F]{32}$").match(id).hasMatch())
+        return nullptr;
+    return QStringList{id.mid(0, 8), id.mid(8, 4), id.mid(12, 4), id.mid(16, 4), id.mid(20)}
+        .join(u'-')
+        .toStdString();
 }
 
 json statusEvent(const std::string& status, const json& error = nullptr) {
@@ -275,11 +286,12 @@ private slots:
 
     void informationalMethods() {
         VpnHostProcess host;
-        const json calls = json::array({"prepare", "isIgnoringBatteryOptimizations",
-                                        "requestDisableBatteryOptimization", "isRunning", "noSuchMethod"});
-        const json expected =
-            json::array({json{{"result", true}}, json{{"result", true}}, json{{"result", nullptr}},
-                         json{{"result", false}}, json{{"notImplemented", true}}});
+        const json calls =
+            json::array({"prepare", "isIgnoringBatteryOptimizations", "requestDisableBatteryOptimization",
+                         "isRunning", "getDeviceId", "noSuchMethod"});
+        const json expected = json::array({json{{"result", true}}, json{{"result", true}},
+                                           json{{"result", nullptr}}, json{{"result", false}},
+                                           json{{"result", machineUuid()}}, json{{"notImplemented", true}}});
         for (std::size_t i = 0; i < calls.size(); ++i) {
             json answer = {{"id", host.call(calls[i].get<std::string>())}};
             answer.update(expected[i]);

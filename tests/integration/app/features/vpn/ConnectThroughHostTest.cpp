@@ -20,7 +20,7 @@
 #include "features/vpn/infrastructure/ConnectionRepositoryImpl.h"
 #include "features/vpn/infrastructure/VpnMethodChannel.h"
 #include "helper/HelperFixture.h"
-#include "platform/linux/LinuxVpnPlatform.h"
+#include "platform/PlatformServices.h"
 #include "vpn/VpnPlugin.h"
 
 #include <QCoreApplication>
@@ -66,7 +66,7 @@ private slots:
         qputenv("KESTROW_STATE_DIR", QFile::encodeName(state.path()));
         channel::LocalMessengerLink link;
         runner::HostThread hostThread;
-        auto* plugin = new runner::VpnPlugin(link.hostSide(), runner::linuxVpnPlatform());
+        auto* plugin = new runner::VpnPlugin(link.hostSide(), runner::makeVpnPlatform());
         plugin->moveToThread(&hostThread);
         QString entered;
         QMetaObject::invokeMethod(

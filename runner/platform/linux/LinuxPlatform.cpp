@@ -1,0 +1,31 @@
+// The Linux implementations of the platform services.
+#include "DbusNotificationCenter.h"
+#include "LinuxDeviceIdentity.h"
+#include "LinuxNetworkInterfaces.h"
+#include "LinuxPrivilegedHelper.h"
+#include "NetlinkPathMonitor.h"
+#include "XdgDesktopSession.h"
+#include "platform/PlatformServices.h"
+
+namespace kestrow::runner {
+
+// State under $KESTROW_STATE_DIR (or /var/lib/kestrow-vpn), helper files under $KESTROW_ENGINES_DIR.
+VpnPlatform makeVpnPlatform() {
+    const QString stateDir = LinuxPrivilegedHelper::defaultStateDir();
+    return VpnPlatform{
+        .helper =
+            std::make_shared<LinuxPrivilegedHelper>(stateDir, LinuxPrivilegedHelper::defaultEnginesDir()),
+        .interfaces = std::make_shared<LinuxNetworkInterfaces>(),
+        .resolver = std::make_shared<SystemServerResolver>(),
+        .desktop = std::make_shared<XdgDesktopSession>(),
+        .identity = std::make_shared<LinuxDeviceIdentity>(),
+        .pathMonitor = std::make_shared<NetlinkPathMonitor>(),
+        .controlDirectory = stateDir + QStringLiteral("/control"),
+    };
+}
+
+PlatformServices makePlatformServices() {
+    return PlatformServices{makeVpnPlatform(), std::make_unique<DbusNotificationCenter>()};
+}
+
+} // namespace kestrow::runner
