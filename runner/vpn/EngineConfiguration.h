@@ -62,6 +62,8 @@ nlohmann::ordered_json tunnelInbound(const std::string& serverIp);
 
 // Replaces the application's local proxy inbound with the system tunnel and makes sniffing the first
 // route rule, followed by a rule sending excludedApps (process names) around the tunnel when there are any.
+// The name keeps the one the connect sequence gives this step on every platform, so both read alike; the
+// inbound it writes is the engine's own TUN inbound, which Linux uses unchanged.
 std::string injectMacosTunConfig(const std::string& config, const std::string& serverIp,
                                  const std::vector<std::string>& excludedApps);
 
