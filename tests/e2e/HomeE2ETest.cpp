@@ -142,6 +142,41 @@ private slots:
         expectStatus(client, "EXPOSED");
     }
 
+    // "Remember me" off ends the session at the next start, not within the run that signed in.
+    void aSessionNotRememberedLastsUntilTheNextStart() {
+        QString error;
+        const std::unique_ptr<ClientSession> session =
+            ClientSession::open({.helper = true, .systemLocale = "en_US.UTF-8"}, error);
+        QVERIFY2(session, qPrintable(error));
+        reachSignIn(*session);
+        if (QTest::currentTestFailed())
+            return;
+        AutomationClient& client = session->automation();
+        clickWhenShown(client, "loginRememberMe");
+        QVERIFY(isFalse(value(client, "loginRememberMe", "checked")));
+        submitSignIn(client, DevServerProcess::kDemoEmail, DevServerProcess::kDemoPassword);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(route(client, "/home", "/login"), QStringList({"/home"}));
+        const AutomationClient::Poll settled =
+            client.waitFor("homeDialSection", "settled", isTrue, kSettleLimit);
+        QVERIFY2(settled.satisfied, describe(settled.lastAnswer));
+
+        clickWhenShown(client, "homeDial");
+        expectStatus(client, "PROTECTED");
+        QCOMPARE(locationOf(client), QString("/home"));
+        QVERIFY(!session->devServer().output().contains("401"));
+        clickWhenShown(client, "homeDial");
+        expectStatus(client, "EXPOSED");
+        if (QTest::currentTestFailed())
+            return;
+
+        session->stopClient();
+        const std::optional<QString> restart = session->startClient();
+        QVERIFY2(!restart, qPrintable(restart.value_or(QString())));
+        QCOMPARE(route(session->automation(), "/login"), QStringList({"/", "/login"}));
+    }
+
 private:
     // A session with the helper and a slow backend, signed in with the demo account and on the home screen;
     // nothing when a step failed.

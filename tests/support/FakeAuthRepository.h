@@ -67,6 +67,10 @@ public:
         // A copy: QCoro moves a returned member out, which would leave the next restore an empty user.
         co_return std::optional<User>(restoredUser);
     }
+    QCoro::Task<std::optional<User>> storedSession() override {
+        calls << "stored";
+        co_return std::optional<User>(restoredUser);
+    }
     QCoro::Task<Done> resendVerification() override { co_return right(std::monostate()); }
     QCoro::Task<Done> setPassword(QString) override { co_return right(std::monostate()); }
     QCoro::Task<Either<Failure, SocialSignIn>> oauthLogin(QString, QString) override {

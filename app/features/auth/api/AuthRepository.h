@@ -54,6 +54,9 @@ public:
     // At start-up: the user of a stored session the user asked to keep, or nothing. A session the user
     // did not ask to keep is ended here; one the backend cannot confirm now is kept for the next start.
     virtual QCoro::Task<std::optional<User>> restoreSession() = 0;
+    // Later in the same run: the user of the session stored now, kept across restarts or not, or nothing.
+    // A session the backend cannot confirm now is kept.
+    virtual QCoro::Task<std::optional<User>> storedSession() = 0;
     // Sends the signed-in user a new verification code.
     virtual QCoro::Task<Either<Failure, std::monostate>> resendVerification() = 0;
     virtual QCoro::Task<Either<Failure, std::monostate>> setPassword(QString password) = 0;

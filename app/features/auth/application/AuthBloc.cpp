@@ -64,10 +64,18 @@ void AuthBloc::emitState(AuthState next) {
 }
 
 QCoro::Task<> AuthBloc::checkRequested() {
+    return check(&AuthRepository::restoreSession);
+}
+
+QCoro::Task<> AuthBloc::sessionCheckRequested() {
+    return check(&AuthRepository::storedSession);
+}
+
+QCoro::Task<> AuthBloc::check(QCoro::Task<std::optional<User>> (AuthRepository::*lookup)()) {
     QPointer<AuthBloc> self(this);
     const std::shared_ptr<AuthRepository> repository = repository_;
     emitState(AuthState::loading());
-    const std::optional<User> user = co_await answerOr(repository->restoreSession(), std::optional<User>());
+    const std::optional<User> user = co_await answerOr((*repository.*lookup)(), std::optional<User>());
     if (!self)
         co_return;
     emitState(user ? AuthState::authenticated(*user) : AuthState::unauthenticated());

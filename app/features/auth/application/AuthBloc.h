@@ -27,7 +27,7 @@ public:
     void close() override { closed_ = true; }
 
     std::optional<SessionUser> user() const override;
-    QCoro::Task<> checkAgain() override { return checkRequested(); }
+    QCoro::Task<> checkAgain() override { return sessionCheckRequested(); }
     QCoro::Task<> signOut() override { return logoutRequested(); }
 
     // Each event starts its handler at once, without waiting for an earlier one: handlers interleave at
@@ -35,8 +35,12 @@ public:
     // that wants to wait (a controller made for one request) when the handler is done; it may be left to
     // run. None of them throws.
 
-    // Loading, then Authenticated with the restored user or Unauthenticated.
+    // At start-up: Loading, then Authenticated with the restored user or Unauthenticated. Only here does a
+    // session the user did not ask to keep end.
     QCoro::Task<> checkRequested();
+    // Later in the run: Loading, then Authenticated with the user of the session stored now or
+    // Unauthenticated.
+    QCoro::Task<> sessionCheckRequested();
     // Loading, then Authenticated or Error with the failure's message.
     QCoro::Task<> loginRequested(QString identifier, QString password, bool rememberMe);
     // Loading, then RegisterSuccess (still signed out) or Error with the failure's message.
@@ -52,6 +56,7 @@ signals:
 
 private:
     void emitState(AuthState next);
+    QCoro::Task<> check(QCoro::Task<std::optional<User>> (AuthRepository::*lookup)());
 
     std::shared_ptr<AuthRepository> repository_;
     AuthState state_ = AuthState::initial();

@@ -124,19 +124,30 @@ QCoro::Task<Either<Failure, User>> AuthRepositoryImpl::getCurrentUser() {
 
 QCoro::Task<std::optional<User>> AuthRepositoryImpl::restoreSession() {
     const std::shared_ptr<SecureStorage> storage = storage_;
+    if (preferences_.getBool(SessionPreferences::kRememberMe).value_or(true))
+        co_return co_await storedSession();
+    try {
+        if (co_await storage->hasSession()) {
+            log(QStringLiteral("the last sign-in was not to be remembered; signing out"));
+            co_await storage->clearAll();
+        }
+    } catch (...) {
+        log(QStringLiteral("session not restored: ") + describe(std::current_exception()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<User>> AuthRepositoryImpl::storedSession() {
+    const std::shared_ptr<SecureStorage> storage = storage_;
     try {
         if (!co_await storage->hasSession())
             co_return std::nullopt;
-        if (preferences_.getBool(SessionPreferences::kRememberMe).value_or(true)) {
-            // Any failure keeps the tokens: a start without network tries again next time.
-            const Either<Failure, User> current = co_await getCurrentUser();
-            co_return current.fold([](const Failure&) { return std::optional<User>(); },
-                                   [](const User& user) { return std::optional<User>(user); });
-        }
-        log(QStringLiteral("the last sign-in was not to be remembered; signing out"));
-        co_await storage->clearAll();
+        // Any failure keeps the tokens: a start without network tries again next time.
+        const Either<Failure, User> current = co_await getCurrentUser();
+        co_return current.fold([](const Failure&) { return std::optional<User>(); },
+                               [](const User& user) { return std::optional<User>(user); });
     } catch (...) {
-        log(QStringLiteral("session not restored: ") + describe(std::current_exception()));
+        log(QStringLiteral("session not read: ") + describe(std::current_exception()));
     }
     co_return std::nullopt;
 }

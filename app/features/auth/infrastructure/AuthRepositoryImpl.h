@@ -30,6 +30,7 @@ public:
     QCoro::Task<Either<Failure, std::monostate>> logout() override;
     QCoro::Task<Either<Failure, User>> getCurrentUser() override;
     QCoro::Task<std::optional<User>> restoreSession() override;
+    QCoro::Task<std::optional<User>> storedSession() override;
     QCoro::Task<Either<Failure, std::monostate>> resendVerification() override;
     QCoro::Task<Either<Failure, std::monostate>> setPassword(QString password) override;
     QCoro::Task<Either<Failure, SocialSignIn>> oauthLogin(QString idToken, QString provider) override;

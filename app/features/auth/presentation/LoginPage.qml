@@ -100,8 +100,8 @@ RoutePage {
             CheckRow {
                 id: remember
                 anchors.left: parent.left
-                anchors.right: forgot.left
-                anchors.rightMargin: 12
+                anchors.right: forgot.visible ? forgot.left : parent.right
+                anchors.rightMargin: forgot.visible ? 12 : 0
                 anchors.verticalCenter: parent.verticalCenter
                 boxName: "loginRememberMe"
                 text: "Remember me"
@@ -111,6 +111,8 @@ RoutePage {
             LinkText {
                 id: forgot
                 objectName: "loginForgotPassword"
+                // Offered once this build has the page that resets a password.
+                visible: Router.hasRoute("/forgot-password")
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: Texts.current.forgotPassword

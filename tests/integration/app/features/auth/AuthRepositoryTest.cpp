@@ -189,26 +189,35 @@ private slots:
         QTest::addColumn<bool>("restored");
         QTest::addColumn<bool>("tokensKept");
         QTest::addColumn<int>("profileRequests");
+        // The start-up's restore, or a later check in the same run.
+        QTest::addColumn<bool>("atStartup");
         const CannedResponse ok = answer(userObject());
         const CannedResponse expired = answer({{"message", "Token expired"}}, 401);
         const CannedResponse down = answer({{"message", "Maintenance"}}, 503);
         QTest::newRow("no session") << "none"
-                                    << "true" << ok << false << false << 0;
+                                    << "true" << ok << false << false << 0 << true;
         QTest::newRow("empty token") << ""
-                                     << "true" << ok << false << true << 0;
+                                     << "true" << ok << false << true << 0 << true;
         QTest::newRow("remembered") << "access-1"
-                                    << "true" << ok << true << true << 1;
+                                    << "true" << ok << true << true << 1 << true;
         QTest::newRow("never asked") << "access-1"
-                                     << "absent" << ok << true << true << 1;
+                                     << "absent" << ok << true << true << 1 << true;
         QTest::newRow("unreadable preference") << "access-1"
-                                               << "text" << ok << true << true << 1;
+                                               << "text" << ok << true << true << 1 << true;
         QTest::newRow("remembered, rejected") << "access-1"
-                                              << "true" << expired << false << true << 1;
+                                              << "true" << expired << false << true << 1 << true;
         QTest::newRow("remembered, backend down") << "access-1"
-                                                  << "true" << down << false << true << 1;
+                                                  << "true" << down << false << true << 1 << true;
         // Signed out at the next start although the tokens are still good.
         QTest::newRow("not remembered") << "access-1"
-                                        << "false" << ok << false << false << 0;
+                                        << "false" << ok << false << false << 0 << true;
+        // The rule is for the next start: within the run that signed in, the session holds.
+        QTest::newRow("not remembered, later in the run") << "access-1"
+                                                          << "false" << ok << true << true << 1 << false;
+        QTest::newRow("no session, later in the run") << "none"
+                                                      << "false" << ok << false << false << 0 << false;
+        QTest::newRow("rejected, later in the run") << "access-1"
+                                                    << "true" << expired << false << true << 1 << false;
     }
     void restoreSession() {
         QFETCH(QString, storedToken);
@@ -217,6 +226,7 @@ private slots:
         QFETCH(bool, restored);
         QFETCH(bool, tokensKept);
         QFETCH(int, profileRequests);
+        QFETCH(bool, atStartup);
         if (storedToken != "none") {
             await(storage_->saveTokens(storedToken, "refresh-1"));
             await(storage_->saveUserSession("ana@example.com"));
@@ -229,7 +239,8 @@ private slots:
         server_->route("GET", "/api/v1/users/me", profile);
         const int before = server_->count("GET", "/api/v1/users/me");
 
-        const std::optional<User> user = await(repository_->restoreSession());
+        const std::optional<User> user =
+            await(atStartup ? repository_->restoreSession() : repository_->storedSession());
 
         QCOMPARE(user.has_value(), restored);
         if (restored)

@@ -53,6 +53,7 @@ const Done kDone = right(std::monostate());
 class FakeRepository : public AuthRepository {
 public:
     Calls<std::optional<User>> restores;
+    Calls<std::optional<User>> storedSessions;
     Calls<Either<Failure, SignIn>> logins;
     Calls<Done> registrations;
     Calls<Done> logouts;
@@ -73,6 +74,7 @@ public:
     QCoro::Task<Done> logout() override { return logouts.next(); }
     QCoro::Task<Either<Failure, User>> getCurrentUser() override { return currentUsers.next(); }
     QCoro::Task<std::optional<User>> restoreSession() override { return restores.next(); }
+    QCoro::Task<std::optional<User>> storedSession() override { return storedSessions.next(); }
     QCoro::Task<Done> resendVerification() override { co_return kDone; }
     QCoro::Task<Done> setPassword(QString) override { co_return kDone; }
     QCoro::Task<Either<Failure, SocialSignIn>> oauthLogin(QString, QString) override {
@@ -83,6 +85,7 @@ public:
     void answerEverythingWith(bool success) {
         const User signedIn = user("u-1");
         restores.immediate.emplace(success ? std::optional(signedIn) : std::nullopt);
+        storedSessions.immediate.emplace(success ? std::optional(signedIn) : std::nullopt);
         logins.immediate = success ? Either<Failure, SignIn>(right(SignIn{{"access", "refresh"}, signedIn}))
                                    : left(Failure(AuthFailure("Invalid email or password")));
         registrations.immediate = success ? kDone : left(Failure(ServerFailure("An account already exists")));
@@ -92,7 +95,8 @@ public:
             success ? Either<Failure, User>(right(signedIn)) : left(Failure(NetworkFailure()));
     }
     void throwEverywhere() {
-        restores.throws = logins.throws = registrations.throws = logouts.throws = currentUsers.throws = true;
+        restores.throws = storedSessions.throws = logins.throws = registrations.throws = logouts.throws =
+            currentUsers.throws = true;
     }
 };
 
@@ -255,7 +259,9 @@ private slots:
 
         QCOMPARE(signals_,
                  QStringList({"user u-1@example.com", "user u-1@example.com", "no user", "signed out"}));
-        QCOMPARE(fake->restores.count, 1);
+        // A later check reads the session stored now; only the start-up applies the remember-me rule.
+        QCOMPARE(fake->restores.count, 0);
+        QCOMPARE(fake->storedSessions.count, 1);
         QCOMPARE(fake->logouts.count, 2);
 
         // A check that finds no session says so as well; a failed sign-in is no sign-out.
