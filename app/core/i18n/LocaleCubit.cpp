@@ -11,6 +11,17 @@
 
 namespace kestrow {
 
+namespace {
+
+// The C and POSIX locales (the default of containers and system services) choose no language at all;
+// they mean the program's own, English, not an unsupported language.
+bool namesNoLanguage(const QString& tag) {
+    return tag == u"C" || tag == u"POSIX" || tag.startsWith(u"C.") ||
+           localeForTag(tag).language() == QLocale::C;
+}
+
+} // namespace
+
 LocaleCubit::LocaleCubit(PreferenceStore& preferences, QStringList systemLanguages, QObject* parent)
     : QObject(parent)
     , preferences_(preferences)
@@ -40,7 +51,7 @@ QLocale LocaleCubit::displayedLocale() const {
             return QList<QLocale>{*locale_};
         QList<QLocale> locales;
         for (const QString& tag : systemLanguages_)
-            locales.append(localeForTag(tag));
+            locales.append(namesNoLanguage(tag) ? QLocale(QLocale::English) : localeForTag(tag));
         return locales;
     }();
     for (const QLocale& locale : wanted) {

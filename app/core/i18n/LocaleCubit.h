@@ -1,10 +1,10 @@
 // The user's language choice, stored under "app_locale", and the language the interface is shown in.
 //
 // With no choice the interface follows the system: the first of its preferred languages that the
-// catalogue has, else Arabic, the first supported language (not English). Every change takes effect at
-// once: the QML texts switch to the new catalogue and the application's layout direction follows the
-// language, so the whole window mirrors for Arabic. Process-wide; QML reaches it as the singleton
-// Language.
+// catalogue has, else Arabic, the first supported language (not English); the C and POSIX locales, which
+// choose no language, count as English. Every change takes effect at once: the QML texts switch to the new
+// catalogue and the application's layout direction follows the language, so the whole window mirrors for
+// Arabic. Process-wide; QML reaches it as the singleton Language.
 #pragma once
 
 #include <QLocale>

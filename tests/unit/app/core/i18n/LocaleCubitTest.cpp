@@ -33,6 +33,10 @@ private slots:
         QTest::newRow("traditional Chinese") << QStringList{"zh-Hant-TW"} << "zh";
         QTest::newRow("withdrawn Hebrew code is not supported") << QStringList{"iw-IL"} << "ar";
         QTest::newRow("nothing reported") << QStringList{} << "ar";
+        QTest::newRow("C locale is English") << QStringList{"C"} << "en";
+        QTest::newRow("POSIX locale is English") << QStringList{"POSIX"} << "en";
+        QTest::newRow("C with a code set is English") << QStringList{"C.UTF-8"} << "en";
+        QTest::newRow("C before a supported language") << QStringList{"C", "de-DE"} << "en";
     }
     void withoutAChoiceTheSystemDecides() {
         QFETCH(QStringList, system);
