@@ -36,6 +36,8 @@ void MainWindow::wake() {
     // Before the process ends the helper is asked to stop the tunnel; the host thread does the waiting.
     connect(qApp, &QCoreApplication::aboutToQuit, plugin, &VpnPlugin::appWillTerminate,
             Qt::BlockingQueuedConnection);
+    if (appDelegate_)
+        appDelegate_->setupPush(hostMessenger_);
 }
 
 } // namespace kestrow::runner

@@ -24,6 +24,9 @@ VpnPlugin::VpnPlugin(channel::BinaryMessenger& messenger, VpnPlatform platform, 
     , statsEventChannel_(new channel::EventChannel(messenger, vpn::kStatsChannel, this)) {}
 
 VpnPlugin::~VpnPlugin() {
+    // The monitor's handler uses this object's members, which go before the platform that holds it.
+    if (platform_.pathMonitor)
+        platform_.pathMonitor->stop();
     stopTimers();
 }
 

@@ -253,6 +253,10 @@ void drain(int events) {
 } // namespace
 
 NetlinkPathMonitor::~NetlinkPathMonitor() {
+    stop();
+}
+
+void NetlinkPathMonitor::stop() {
     if (thread_.joinable()) {
         const std::uint64_t one = 1;
         while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {

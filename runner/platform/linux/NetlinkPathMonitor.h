@@ -26,6 +26,7 @@ public:
     NetlinkPathMonitor& operator=(const NetlinkPathMonitor&) = delete;
 
     bool start(PathHandler handler) override;
+    void stop() override;
 
 private:
     void run();

@@ -210,6 +210,26 @@ private slots:
         }
     }
 
+    // Whoever started the monitor may stop it while others still hold it: nothing is reported after that.
+    void nothingIsReportedAfterStop() {
+        NetworkNamespace ns;
+        Recorder recorder;
+        NetlinkPathMonitor monitor;
+        QVERIFY(startIn(monitor, ns, recorder));
+        QTRY_COMPARE(describe(recorder.latest()), describe(Path{{}, false}));
+        monitor.stop();
+        const qsizetype reported = recorder.count();
+        for (const QString& command : kLinkedPair)
+            run(ns, command);
+        // A second monitor seeing the change means the first one had every chance to report it too.
+        Recorder witness;
+        NetlinkPathMonitor second;
+        QVERIFY(startIn(second, ns, witness));
+        QTRY_COMPARE(describe(witness.latest()), describe(Path{{"kv0", "kv1"}, false}));
+        QCOMPARE(recorder.count(), reported);
+        monitor.stop();
+    }
+
     void tunnelInterface_data() {
         const QString prefix =
             QString::fromLatin1(kTunnelInterfacePrefix.data(), qsizetype(kTunnelInterfacePrefix.size()));
