@@ -15,6 +15,7 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "core/theme/AppTheme.h"
+#include "core/theme/ColorSchemeSetting.h"
 #include "core/theme/ReduceMotionSetting.h"
 #include "core/theme/ThemeCubit.h"
 #include "core/tv/TvDetection.h"
@@ -65,9 +66,11 @@ void configureDependencies(channel::BinaryMessenger& messenger) {
     });
     registry.registerLazySingleton<ReduceMotionSetting>(
         [] { return std::make_shared<ReduceMotionSetting>(); });
+    registry.registerLazySingleton<ColorSchemeSetting>([] { return std::make_shared<ColorSchemeSetting>(); });
     registry.registerLazySingleton<AppTheme>([&registry] {
         return std::make_shared<AppTheme>(*registry.get<ThemeCubit>(), AppTheme::desktopIsDark(), isTV(),
-                                          registry.get<ReduceMotionSetting>());
+                                          registry.get<ReduceMotionSetting>(),
+                                          registry.get<ColorSchemeSetting>());
     });
     registerAuth(registry);
     registerVpn(registry);

@@ -9,15 +9,22 @@
 namespace kestrow {
 
 AppTheme::AppTheme(ThemeCubit& cubit, bool systemDark, bool tv, std::shared_ptr<ReduceMotionSetting> motion,
-                   QObject* parent)
+                   std::shared_ptr<ColorSchemeSetting> scheme, QObject* parent)
     : QObject(parent)
     , cubit_(cubit)
     , systemDark_(systemDark)
     , tv_(tv)
-    , motion_(std::move(motion)) {
+    , motion_(std::move(motion))
+    , scheme_(std::move(scheme)) {
     connect(&cubit_, &ThemeCubit::stateChanged, this, &AppTheme::changed);
     if (motion_)
         connect(motion_.get(), &ReduceMotionSetting::changed, this, &AppTheme::reduceMotionChanged);
+    if (scheme_) {
+        connect(scheme_.get(), &ColorSchemeSetting::changed, this, [this] {
+            if (cubit_.mode() == ThemeCubit::Mode::System)
+                emit changed();
+        });
+    }
 }
 
 AppTheme* AppTheme::create(QQmlEngine*, QJSEngine*) {
@@ -37,7 +44,8 @@ bool AppTheme::dark() const {
     case ThemeCubit::Mode::System:
         break;
     }
-    return systemDark_;
+    const std::optional<bool> preference = scheme_ ? scheme_->prefersDark() : std::nullopt;
+    return preference.value_or(systemDark_);
 }
 
 const AppColors& AppTheme::colors() const {

@@ -1,8 +1,10 @@
 // The theme QML draws with: the semantic colours, the brand colours and the sizes every screen shares,
-// resolved from the user's choice, the desktop's own light or dark look, and the television flag.
+// resolved from the user's choice, the desktop's own light or dark look (followed as it changes), and the
+// television flag.
 #pragma once
 
 #include "core/theme/AppColors.h"
+#include "core/theme/ColorSchemeSetting.h"
 #include "core/theme/ReduceMotionSetting.h"
 #include "core/theme/ThemeCubit.h"
 
@@ -48,10 +50,11 @@ class AppTheme : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
 
 public:
-    // systemDark: the desktop's own look when the mode is "system"; tv: the television theme; motion: the
-    // desktop's reduce-motion setting, none meaning motion stays on.
+    // systemDark: the desktop's own look when the mode is "system" and the desktop states no preference;
+    // tv: the television theme; motion: the desktop's reduce-motion setting, none meaning motion stays on;
+    // scheme: the desktop's light or dark preference, followed while the mode is "system".
     AppTheme(ThemeCubit& cubit, bool systemDark, bool tv, std::shared_ptr<ReduceMotionSetting> motion = {},
-             QObject* parent = nullptr);
+             std::shared_ptr<ColorSchemeSetting> scheme = {}, QObject* parent = nullptr);
 
     // How QML gets the registry's instance; the instance stays owned by C++.
     static AppTheme* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -91,6 +94,7 @@ private:
     bool systemDark_;
     bool tv_;
     std::shared_ptr<ReduceMotionSetting> motion_;
+    std::shared_ptr<ColorSchemeSetting> scheme_;
 };
 
 } // namespace kestrow

@@ -1,16 +1,12 @@
-// The desktop's reduce-motion setting, as the XDG desktop portal reports it: animations switched off
-// ("org.gnome.desktop.interface" "enable-animations" false) mean reduce motion. The portal is asked once
-// without waiting and then followed as the setting changes. Without a portal, or without the key, motion
-// stays on.
+// The desktop's reduce-motion setting: animations switched off ("org.gnome.desktop.interface"
+// "enable-animations" false) mean reduce motion. Without a portal, or without the key, motion stays on.
 #pragma once
 
-#include <QDBusConnection>
-#include <QDBusVariant>
-#include <QObject>
+#include "core/theme/PortalSetting.h"
 
 namespace kestrow {
 
-class ReduceMotionSetting : public QObject {
+class ReduceMotionSetting : public PortalSetting {
     Q_OBJECT
 
 public:
@@ -25,15 +21,11 @@ public:
 signals:
     void changed(bool reduceMotion);
 
-private slots:
-    void onSettingChanged(const QString& settingNamespace, const QString& key, const QDBusVariant& value);
+protected:
+    void apply(const QVariant& value) override;
 
 private:
-    void apply(const QVariant& value);
-
     bool reduceMotion_ = false;
-    // A change announced while the first answer was on its way is newer than that answer.
-    bool announced_ = false;
 };
 
 } // namespace kestrow

@@ -1,10 +1,10 @@
-// The desktop's reduce-motion setting against a stand-in settings portal on a private session bus: what
-// each answer means, a portal or key that is missing, changes the portal announces (and only those), a
-// change that overtakes the first answer, and the theme passing the setting on to QML.
-#include "core/theme/ReduceMotionSetting.h"
-
+// The desktop's reduce-motion and light-or-dark settings against a stand-in settings portal on a private
+// session bus: what each answer means, a portal or key that is missing, changes the portal announces (and
+// only those), a change that overtakes the first answer, and the theme passing the settings on to QML.
 #include "core/storage/PreferenceStore.h"
 #include "core/theme/AppTheme.h"
+#include "core/theme/ColorSchemeSetting.h"
+#include "core/theme/ReduceMotionSetting.h"
 #include "core/theme/ThemeCubit.h"
 
 #include <QCoreApplication>
@@ -84,7 +84,7 @@ public slots:
 
 } // namespace
 
-class ReduceMotionSettingTest : public QObject {
+class DesktopSettingsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -179,9 +179,53 @@ private slots:
         QVERIFY(!AppTheme(cubit, true, false).reduceMotion());
     }
 
+    void readsTheColorScheme_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("prefersDark");
+        QTest::newRow("dark") << QVariant(1u) << "dark";
+        QTest::newRow("light") << QVariant(2u) << "light";
+        QTest::newRow("no preference") << QVariant(0u) << "none";
+        QTest::newRow("unknown number") << QVariant(7u) << "none";
+        QTest::newRow("not a number") << QVariant(QString("1")) << "none";
+    }
+    void readsTheColorScheme() {
+        QFETCH(QVariant, value);
+        QFETCH(QString, prefersDark);
+        portal_.value = value;
+        ColorSchemeSetting setting;
+        QTRY_COMPARE(portal_.asked, QStringList{"org.freedesktop.appearance color-scheme"});
+        answered(setting);
+        const std::optional<bool> preference = setting.prefersDark();
+        QCOMPARE(preference ? (*preference ? "dark" : "light") : "none", prefersDark);
+    }
+
+    // "System" follows the desktop as it changes; a choice of the user's own stays put.
+    void theThemeFollowsTheDesktopLook() {
+        portal_.answer = FakePortal::Answer::NotFound;
+        QTemporaryDir dir;
+        PreferenceStore preferences(dir.filePath("preferences.json"));
+        ThemeCubit cubit(preferences);
+        auto scheme = std::make_shared<ColorSchemeSetting>();
+        AppTheme theme(cubit, false, false, {}, scheme);
+        answered(*scheme);
+        QVERIFY(!theme.dark());
+        QSignalSpy changes(&theme, &AppTheme::changed);
+        announce("org.freedesktop.appearance", "color-scheme", 1u);
+        QTRY_COMPARE(changes.size(), 1);
+        QVERIFY(theme.dark());
+        announce("org.freedesktop.appearance", "color-scheme", 0u);
+        QTRY_COMPARE(changes.size(), 2);
+        QVERIFY(!theme.dark());
+
+        cubit.setTheme(ThemeCubit::Mode::Light);
+        announce("org.freedesktop.appearance", "color-scheme", 1u);
+        QTRY_VERIFY(scheme->prefersDark() == std::optional(true));
+        QVERIFY(!theme.dark());
+    }
+
 private:
     // Waits until the setting has dealt with the portal's first answer, whatever it was.
-    static void answered(ReduceMotionSetting& setting) {
+    static void answered(PortalSetting& setting) {
         QTRY_VERIFY_WITH_TIMEOUT(!setting.findChild<QDBusPendingCallWatcher*>(), 10000);
     }
 
@@ -215,5 +259,5 @@ private:
     std::unique_ptr<QDBusConnection> portalBus_;
 };
 
-QTEST_GUILESS_MAIN(ReduceMotionSettingTest)
-#include "ReduceMotionSettingTest.moc"
+QTEST_GUILESS_MAIN(DesktopSettingsTest)
+#include "DesktopSettingsTest.moc"
