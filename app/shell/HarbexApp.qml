@@ -15,6 +15,36 @@ Rectangle {
     LayoutMirroring.enabled: Language.rightToLeft
     LayoutMirroring.childrenInherit: true
 
+    // Back, as everywhere on the desktop: Escape, Alt+Left, the Back key and the mouse's back button leave
+    // the page for the one below. Keys reach this only when nothing focused (an open popup, a field) took
+    // them first, so Escape closes a drawer before it leaves a page.
+    focus: true
+    Keys.onPressed: event => {
+        const back = event.key === Qt.Key_Escape || event.key === Qt.Key_Back
+                     || (event.key === Qt.Key_Left && event.modifiers === Qt.AltModifier);
+        if (back && Router.canPop()) {
+            Router.pop();
+            event.accepted = true;
+        }
+    }
+    // Focus that falls back to the window itself (a popup closing, a focused page leaving) comes here, so
+    // the back keys keep working.
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const item = root.Window.activeFocusItem;
+            if (item === null || item === root.Window.contentItem)
+                root.forceActiveFocus();
+        }
+    }
+    TapHandler {
+        acceptedButtons: Qt.BackButton
+        onTapped: {
+            if (Router.canPop())
+                Router.pop();
+        }
+    }
+
     AdaptiveShell {
         anchors.fill: parent
 

@@ -1,5 +1,6 @@
-// The navigation sidebar of wide windows: the brand, the four main destinations, the signed-in account
-// with its sign-out, and the version. Its labels are fixed English texts.
+// The navigation sidebar of wide windows: the brand, the main destinations this build has, the signed-in
+// account (which opens the profile drawer, as the home screen's menu button does in narrow windows) with
+// its sign-out, and the version. Its labels are fixed English texts.
 import QtQuick
 import QtQuick.Layouts
 import Kestrow.Core
@@ -16,6 +17,10 @@ Rectangle {
 
     SidebarModel {
         id: account
+    }
+
+    ProfileDrawer {
+        id: drawer
     }
 
     ColumnLayout {
@@ -46,7 +51,7 @@ Rectangle {
         }
 
         Repeater {
-            model: ShellLayout.entries
+            model: account.entries
 
             delegate: SidebarRow {
                 required property var modelData
@@ -75,38 +80,59 @@ Rectangle {
             color: Theme.divider
         }
 
-        RowLayout {
+        FocusableTap {
+            id: accountButton
+            objectName: "sidebarAccount"
             Layout.fillWidth: true
-            Layout.leftMargin: 6
-            Layout.rightMargin: 6
             Layout.bottomMargin: 4
-            spacing: 10
             visible: account.hasEmail
+            radius: 10
+            implicitHeight: accountRow.implicitHeight + 12
+            onClicked: {
+                drawer.session = account.accountSession();
+                drawer.open();
+            }
 
             Rectangle {
-                implicitWidth: 30
-                implicitHeight: 30
-                radius: 15
-                color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
-
-                Text {
-                    anchors.centerIn: parent
-                    text: account.initial
-                    color: Theme.accent
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14 * Theme.textScale
-                    font.weight: Font.DemiBold
-                }
+                anchors.fill: parent
+                radius: accountButton.radius
+                color: accountButton.hovered ? Theme.muted : "transparent"
             }
-            Text {
-                objectName: "sidebarEmail"
-                horizontalAlignment: Text.AlignLeft
-                Layout.fillWidth: true
-                text: account.email
-                color: Theme.textSecondary
-                elide: Text.ElideRight
-                font.family: Theme.fontFamily
-                font.pixelSize: 13 * Theme.textScale
+
+            RowLayout {
+                id: accountRow
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.leftMargin: 6
+                anchors.rightMargin: 6
+                spacing: 10
+
+                Rectangle {
+                    implicitWidth: 30
+                    implicitHeight: 30
+                    radius: 15
+                    color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
+
+                    Text {
+                        anchors.centerIn: parent
+                        text: account.initial
+                        color: Theme.accent
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14 * Theme.textScale
+                        font.weight: Font.DemiBold
+                    }
+                }
+                Text {
+                    objectName: "sidebarEmail"
+                    horizontalAlignment: Text.AlignLeft
+                    Layout.fillWidth: true
+                    text: account.email
+                    color: Theme.textSecondary
+                    elide: Text.ElideRight
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13 * Theme.textScale
+                }
             }
         }
 

@@ -6,8 +6,10 @@
 #include "core/router/AppRouter.h"
 #include "core/session/Session.h"
 #include "core/storage/SecureStorage.h"
+#include "shell/ShellLayout.h"
 
 #include <QDebug>
+#include <QJSEngine>
 #include <QPointer>
 
 namespace kestrow {
@@ -26,9 +28,24 @@ SidebarModel::SidebarModel(QObject* parent)
     launch(readEmail());
 }
 
+SidebarModel::~SidebarModel() {
+    if (session_)
+        session_->close();
+}
+
 QString SidebarModel::initial() const {
     const QString address = email();
     return address.isEmpty() ? QStringLiteral("?") : address.left(1).toUpper();
+}
+
+QVariantList SidebarModel::entries() const {
+    const AppRouter& router = *serviceRegistry().get<AppRouter>();
+    QVariantList offered;
+    for (const QVariant& entry : ShellLayout::entries()) {
+        if (router.hasRoute(entry.toMap().value(QStringLiteral("path")).toString()))
+            offered.append(entry);
+    }
+    return offered;
 }
 
 QString SidebarModel::versionLine() const {
@@ -39,6 +56,16 @@ void SidebarModel::signOut() {
     ServiceRegistry& registry = serviceRegistry();
     launch(logOut(registry.get<Session>()));
     registry.get<AppRouter>()->go(QStringLiteral("/login"));
+}
+
+QObject* SidebarModel::accountSession() {
+    if (!session_) {
+        session_ = serviceRegistry().get<Session>();
+        // Handed out through a call, which would otherwise give QML's collector a say over it.
+        QJSEngine::setObjectOwnership(session_.get(), QJSEngine::CppOwnership);
+        launch(session_->checkAgain());
+    }
+    return session_.get();
 }
 
 QCoro::Task<> SidebarModel::readEmail() {

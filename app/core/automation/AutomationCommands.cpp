@@ -49,6 +49,15 @@ QObject* namedObject(QQuickWindow& window, const json& request) {
     return object;
 }
 
+bool flag(const json& request, const char* field) {
+    const auto found = request.find(field);
+    if (found == request.end())
+        return false;
+    if (!found->is_boolean())
+        throw Refusal(QStringLiteral("\"%1\" must be true or false").arg(QLatin1String(field)));
+    return found->get<bool>();
+}
+
 // An item a person could act on: shown and enabled.
 QQuickItem* usableItem(QQuickWindow& window, const json& request) {
     QObject* object = namedObject(window, request);
@@ -99,6 +108,10 @@ json AutomationCommands::dispatch(const json& request) {
         return click(request);
     if (name == "type")
         return type(request);
+    if (name == "key")
+        return key(request);
+    if (name == "focus")
+        return focus();
     if (name == "screenshot")
         return screenshot(request);
     if (name == "visible")
@@ -140,11 +153,39 @@ json AutomationCommands::click(const json& request) {
 json AutomationCommands::type(const json& request) {
     QQuickItem* item = usableItem(*window_, request);
     const QString text = textField(request, "text");
+    const bool replace = flag(request, "replace");
     item->forceActiveFocus(Qt::OtherFocusReason);
     if (!item->hasActiveFocus())
         throw Refusal(QStringLiteral("\"%1\" does not take the keyboard focus").arg(item->objectName()));
+    if (replace) {
+        // As a person would: select everything, then let the typing (or, for nothing, a backspace) replace
+        // it.
+        sendKeys(*window_, QKeySequence(QKeySequence::SelectAll));
+        if (text.isEmpty())
+            sendKeys(*window_, QKeySequence(Qt::Key_Backspace));
+    }
     sendText(*window_, text);
     return success();
+}
+
+json AutomationCommands::key(const json& request) {
+    const QString sequence = textField(request, "sequence");
+    const QKeySequence keys = QKeySequence::fromString(sequence, QKeySequence::PortableText);
+    if (keys.isEmpty() || keys[0].key() == Qt::Key_unknown)
+        throw Refusal(QStringLiteral("\"%1\" is not a key sequence").arg(sequence));
+    sendKeys(*window_, keys);
+    return success();
+}
+
+json AutomationCommands::focus() {
+    // The control a person sees focused is the nearest named item: a field's or a button's inner parts
+    // have no names of their own.
+    QQuickItem* item = window_->activeFocusItem();
+    while (item && item->objectName().isEmpty())
+        item = item->parentItem();
+    json answer = success();
+    answer["objectName"] = item ? json(item->objectName().toStdString()) : json();
+    return answer;
 }
 
 json AutomationCommands::screenshot(const json& request) {

@@ -1,5 +1,11 @@
 // The commands of the automation interface: each request line, a JSON object, gets exactly one answer,
 // {"ok": true, …} or {"ok": false, "error": "…"}. Nothing a client sends can make it throw.
+//
+// location; property (objectName, name); click (objectName); type (objectName, text, optionally replace:
+// true to replace the field's whole text rather than add to it); key (sequence, in Qt's portable names such
+// as "Escape" or "Alt+Left", delivered to the window as real key presses); focus (the objectName of the
+// named control that holds the keyboard focus, or null); screenshot (an absolute path); visible
+// (objectName).
 #pragma once
 
 #include <QPointer>
@@ -27,6 +33,8 @@ private:
     json property(const json& request);
     json click(const json& request);
     json type(const json& request);
+    json key(const json& request);
+    json focus();
     json screenshot(const json& request);
     json visible(const json& request);
 

@@ -7,6 +7,11 @@
 #include <QPointingDevice>
 #include <QQuickWindow>
 
+// QtGui's entry for key events as the window system reports them; exported for QtTest, declared there.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key,
+                                    Qt::KeyboardModifiers modifiers, const QString& text = QString(),
+                                    bool autorepeat = false, ushort count = 1);
+
 namespace kestrow {
 
 namespace {
@@ -41,6 +46,17 @@ Keystroke keystrokeFor(char32_t codePoint) {
     return {key, text, upper ? Qt::ShiftModifier : Qt::NoModifier};
 }
 
+// The text a key produces by itself: printable Latin-1 without Control, Alt or Meta; none otherwise.
+QString textOf(QKeyCombination combination) {
+    const int key = int(combination.key());
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    if (key < 0x20 || key > 0xff ||
+        (modifiers & ~Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::KeypadModifier)))
+        return {};
+    const QString text = QChar(key);
+    return modifiers & Qt::ShiftModifier ? text : text.toLower();
+}
+
 } // namespace
 
 void sendClick(QQuickWindow& window, QPointF scenePosition) {
@@ -56,6 +72,15 @@ void sendText(QQuickWindow& window, const QString& text) {
             event.setTimestamp(now());
             QCoreApplication::sendEvent(&window, &event);
         }
+    }
+}
+
+void sendKeys(QQuickWindow& window, const QKeySequence& keys) {
+    for (int i = 0; i < keys.count(); ++i) {
+        const QKeyCombination combination = keys[i];
+        const QString text = textOf(combination);
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            qt_handleKeyEvent(&window, type, int(combination.key()), combination.keyboardModifiers(), text);
     }
 }
 

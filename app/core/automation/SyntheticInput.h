@@ -2,6 +2,7 @@
 // delivers a person's input, so the same handlers, grabs and focus rules apply.
 #pragma once
 
+#include <QKeySequence>
 #include <QPointF>
 #include <QString>
 
@@ -14,5 +15,9 @@ void sendClick(QQuickWindow& window, QPointF scenePosition);
 
 // A key press and release for each character of `text`, to whichever item has the active focus.
 void sendText(QQuickWindow& window, const QString& text);
+
+// A press and release for each key combination of `keys`, through the window system's own entry, so that
+// shortcuts see them before the focused item, as they see a person's keys.
+void sendKeys(QQuickWindow& window, const QKeySequence& keys);
 
 } // namespace kestrow

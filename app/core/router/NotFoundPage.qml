@@ -1,4 +1,5 @@
-// Shown for a location that no route matches.
+// Shown for a location that no route matches, with a way back: to the page below, or home where there is
+// none (home sends a signed-out user on to sign-in).
 import QtQuick
 import Kestrow.Core
 
@@ -9,6 +10,27 @@ RoutePage {
         anchors.fill: parent
         color: Theme.background
     }
+
+    FocusableTap {
+        objectName: "notFoundBack"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 16
+        implicitWidth: 44
+        implicitHeight: 44
+        radius: 22
+        focus: true
+        Accessible.name: "Back"
+        onClicked: Router.canPop() ? Router.pop() : Router.go("/home")
+
+        AppIcon {
+            anchors.centerIn: parent
+            name: "arrowBack"
+            color: Theme.textPrimary
+            size: 22
+        }
+    }
+
     Text {
         objectName: "notFoundText"
         anchors.centerIn: parent

@@ -57,14 +57,15 @@ QUrl standIn(const char* file) {
     return QUrl(QStringLiteral("qrc:/shell-test/") + QLatin1String(file));
 }
 
-// The pages these tests reach; the drawer shows entries only for those that exist here.
+// The pages these tests reach; the drawer and the sidebar show entries only for those that exist here (no
+// support).
 QList<RouteDefinition> standInRoutes(ServiceRegistry& registry) {
     QList<RouteDefinition> routes;
     routes.append({"/home", standIn("StandInHomePage.qml"), [&registry](RouteEntry&) -> QObject* {
                        return new StandInHomeModel(registry.get<Session>());
                    }});
     for (const char* path :
-         {"/", "/login", "/locations", "/support", "/settings", "/settings/devices", "/settings/sessions"})
+         {"/", "/login", "/locations", "/settings", "/settings/devices", "/settings/sessions"})
         routes.append({QString::fromLatin1(path), standIn("StandInPage.qml"), {}});
     return routes;
 }
@@ -143,16 +144,90 @@ private slots:
                               << "home";
         QTest::newRow("devices under settings") << "/settings/devices"
                                                 << "settings";
-        QTest::newRow("support") << "/support"
-                                 << "support";
+        QTest::newRow("settings") << "/settings"
+                                  << "settings";
     }
     void theSidebarSelectsTheEntryOfTheLocation() {
         QFETCH(QString, location);
         QFETCH(QString, selected);
         QVERIFY(root_->show({1200, 760}));
         QVERIFY(root_->go(location));
-        for (const QString key : {"home", "servers", "support", "settings"})
+        for (const QString key : {"home", "servers", "settings"})
             QCOMPARE(root_->item("sidebarEntry_" + key)->property("selected").toBool(), key == selected);
+    }
+
+    void theSidebarOffersOnlyPagesThatExist() {
+        QVERIFY(root_->show({1200, 760}));
+        QVERIFY(root_->go("/home"));
+        for (const char* entry : {"sidebarEntry_home", "sidebarEntry_servers", "sidebarEntry_settings"})
+            QVERIFY2(root_->shown(entry), entry);
+        QVERIFY(!root_->find("sidebarEntry_support"));
+    }
+
+    // Wide windows have no menu button: the account row opens the same drawer.
+    void theSidebarAccountOpensTheProfileDrawer() {
+        QVERIFY(root_->show({1200, 760}));
+        QVERIFY(root_->go("/settings"));
+        QTRY_VERIFY(root_->shown("sidebarAccount"));
+        QVERIFY(root_->click("sidebarAccount"));
+        QTRY_VERIFY(root_->find("profileDrawer")->property("opened").toBool());
+        QTRY_COMPARE(root_->item("drawerDisplayName")->property("text").toString(), QString("Ada Lovelace"));
+        QVERIFY(root_->click("drawerActiveSessions"));
+        QTRY_COMPARE(root_->router().location(), QString("/settings/sessions"));
+        QTRY_VERIFY(!root_->find("profileDrawer")->property("visible").toBool());
+    }
+
+    // Every way back a desktop offers leaves the page for the one below; with nothing below, nothing happens.
+    void backLeavesThePage_data() {
+        QTest::addColumn<QString>("way");
+        for (const char* way : {"Escape", "Alt+Left", "mouse back button"})
+            QTest::newRow(way) << way;
+    }
+    void backLeavesThePage() {
+        QFETCH(QString, way);
+        QVERIFY(root_->show({1200, 760}));
+        QVERIFY(root_->go("/home"));
+        QVERIFY(root_->push("/locations"));
+        goBack(way);
+        QVERIFY(root_->settledOn("/home"));
+        QCOMPARE(root_->router().depth(), 1);
+        goBack(way);
+        QVERIFY(root_->settledOn("/home"));
+        QCOMPARE(root_->router().depth(), 1);
+    }
+
+    // Escape closes an open drawer first; only the next one leaves the page.
+    void escapeClosesTheDrawerBeforeThePage() {
+        QVERIFY(root_->show({600, 800}));
+        QVERIFY(root_->go("/settings"));
+        QVERIFY(root_->push("/home"));
+        QVERIFY(root_->click("homeMenu"));
+        QTRY_VERIFY(root_->find("profileDrawer")->property("opened").toBool());
+        goBack("Escape");
+        QTRY_VERIFY(!root_->find("profileDrawer")->property("visible").toBool());
+        QCOMPARE(root_->router().location(), QString("/home"));
+        goBack("Escape");
+        QVERIFY(root_->settledOn("/settings"));
+    }
+
+    void theNotFoundPageLeadsBack_data() {
+        QTest::addColumn<bool>("pageBelow");
+        QTest::addColumn<QString>("landing");
+        QTest::newRow("to the page below") << true << "/settings";
+        QTest::newRow("home when there is none") << false << "/home";
+    }
+    void theNotFoundPageLeadsBack() {
+        QFETCH(bool, pageBelow);
+        QFETCH(QString, landing);
+        QVERIFY(root_->show({1200, 760}));
+        QVERIFY(root_->go("/settings"));
+        if (pageBelow)
+            QVERIFY(root_->push("/nowhere"));
+        else
+            QVERIFY(root_->go("/nowhere"));
+        QVERIFY(root_->shown("notFoundText"));
+        QVERIFY(root_->click("notFoundBack"));
+        QVERIFY(root_->settledOn(landing));
     }
 
     void theSidebarShowsTheAccountAndTheVersion() {
@@ -174,7 +249,7 @@ private slots:
         QSignalSpy replaced(&root_->router(), &AppRouter::replaced);
         QVERIFY(root_->click("sidebarEntry_servers"));
         // Navigations are applied in order: once this one is in, a navigation the click made would be too.
-        QVERIFY(root_->go("/support"));
+        QVERIFY(root_->go("/settings"));
         QCOMPARE(replaced.count(), 1);
     }
 
@@ -297,6 +372,16 @@ private slots:
     }
 
 private:
+    void goBack(const QString& way) {
+        QQuickView& view = root_->view();
+        if (way == "Escape")
+            QTest::keyClick(&view, Qt::Key_Escape);
+        else if (way == "Alt+Left")
+            QTest::keyClick(&view, Qt::Key_Left, Qt::AltModifier);
+        else
+            QTest::mouseClick(&view, Qt::BackButton, {}, QPoint(view.width() / 2, view.height() / 2));
+    }
+
     void openDrawer(int windowWidth = 600) {
         QVERIFY(root_->show({windowWidth, 800}));
         QVERIFY(root_->go("/home"));

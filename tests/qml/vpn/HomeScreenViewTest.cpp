@@ -144,9 +144,8 @@ private slots:
             const bool wide = width >= 900;
             QTRY_COMPARE(root_->shown("homeWide"), wide);
             QCOMPARE(root_->shown("homeNarrow"), !wide);
+            // The sidebar (whose account row opens the drawer) takes the menu button's place when wide.
             QCOMPARE(root_->shown("homeMenu"), !wide);
-            // The sidebar takes the drawer's place in the wide arrangement.
-            QCOMPARE(root_->find("profileDrawer") != nullptr, !wide);
             QCOMPARE(root_->shown("sidebar"), wide);
         }
     }

@@ -185,6 +185,14 @@ private slots:
         QTRY_VERIFY(root_->item("consentContinue")->isEnabled());
     }
 
+    // No page resets a password in this build yet: the link would lead nowhere.
+    void theForgotPasswordLinkWaitsForItsPage() {
+        root_->router().go("/login");
+        QVERIFY(settledOn("/login"));
+        QVERIFY(root_->shown("loginSubmit"));
+        QVERIFY(!root_->shown("loginForgotPassword"));
+    }
+
     void namesAutomationNeeds_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("names");
