@@ -235,6 +235,33 @@ private slots:
         QVERIFY(root_->settledOn("/home"));
     }
 
+    void automationDrivesTheKeyboard() {
+        useSmallCatalogue();
+        open();
+        AutomationCommands automation(root_->view(), [] { return RootViewHarness::router().location(); });
+        auto ask = [&](const char* request) { return automation.answer(request); };
+        QVERIFY(ask(R"({"cmd": "type", "objectName": "locationSearch", "text": "fra"})").value("ok", false));
+        QVERIFY(ask(R"({"cmd": "type", "objectName": "locationSearch", "text": "nce"})").value("ok", false));
+        QCOMPARE(root_->item("locationSearch")->property("text").toString(), QString("france"));
+        QVERIFY(ask(R"({"cmd": "type", "objectName": "locationSearch", "text": "ger", "replace": true})")
+                    .value("ok", false));
+        QCOMPARE(root_->item("locationSearch")->property("text").toString(), QString("ger"));
+        QVERIFY(ask(R"({"cmd": "type", "objectName": "locationSearch", "text": "", "replace": true})")
+                    .value("ok", false));
+        QCOMPARE(root_->item("locationSearch")->property("text").toString(), QString());
+        // The field itself is named, not the text input inside it.
+        QVERIFY(ask(R"({"cmd": "focus"})")["objectName"] == "locationSearch");
+
+        for (const char* refused :
+             {R"({"cmd": "key", "sequence": "NoSuchKey"})", R"({"cmd": "key", "sequence": ""})",
+              R"({"cmd": "key"})",
+              R"({"cmd": "type", "objectName": "locationSearch", "text": "x", "replace": 1})"})
+            QVERIFY2(!ask(refused).value("ok", true), refused);
+        // Escape is not the field's: it leaves the page.
+        QVERIFY(ask(R"({"cmd": "key", "sequence": "Escape"})").value("ok", false));
+        QVERIFY(root_->settledOn("/home"));
+    }
+
     void screenshots_data() {
         QTest::addColumn<ThemeCubit::Mode>("theme");
         QTest::addColumn<QString>("language");
