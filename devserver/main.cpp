@@ -5,6 +5,7 @@
 #include "core/Certificate.h"
 #include "core/Crypto.h"
 #include "core/Persistence.h"
+#include "core/PrivateFolder.h"
 #include "core/Server.h"
 #include "routes/CatalogueRoutes.h"
 #include "routes/ConnectionRoutes.h"
@@ -31,7 +32,8 @@ The reference backend of Kestrow VPN for development, demos and integration test
   --listen HOST:PORT        address to serve on; PORT 0 picks a free port
   --signing-key-file FILE   the request-signing key the client was built with
   --http                    serve plain HTTP instead of HTTPS
-  --data-dir DIR            keep state (and the HTTPS certificate) in DIR across restarts
+  --data-dir DIR            keep state (and the HTTPS certificate) in DIR across restarts;
+                            without it the certificate is made anew in a private temporary folder
   --token-ttl SECONDS       lifetime of access tokens (default 900)
   --admin-token-file FILE   token for the /admin endpoints (default: a random one, printed)
   --demo-password TEXT      password of the seeded account demo@kestrow.dev (default Demo-pass1)
@@ -175,16 +177,19 @@ int main(int argc, char* argv[]) {
         usageError("the signing key file is empty");
     std::string adminToken =
         settings.adminTokenFile.empty() ? randomHex(16) : readTrimmed(settings.adminTokenFile, "admin token");
+    // An empty token would match the empty header of any request.
+    if (adminToken.empty())
+        usageError("the admin token file is empty");
     if (settings.adminTokenFile.empty())
         std::cout << "admin token " << adminToken << std::endl;
 
     Server::Options options{std::nullopt, std::nullopt, signingKey, adminToken};
     std::optional<CertificateFiles> certificate;
+    std::optional<PrivateFolder> certificateFolder;
     if (!settings.http) {
-        const auto folder = settings.dataDir
-                                ? *settings.dataDir
-                                : std::filesystem::temp_directory_path() / "kestrow-devserver-tls";
-        certificate = ensureCertificate(folder);
+        if (!settings.dataDir)
+            certificateFolder.emplace("kestrow-devserver-tls");
+        certificate = ensureCertificate(settings.dataDir ? *settings.dataDir : certificateFolder->path());
         options.certificate = certificate->certificate;
         options.privateKey = certificate->privateKey;
     }

@@ -1,6 +1,7 @@
 #include "Certificate.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
@@ -8,7 +9,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <stdexcept>
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace devserver {
 
@@ -34,6 +35,20 @@ void addExtension(X509* certificate, int nid, const char* value) {
     require(extension && X509_add_ext(certificate, extension.get(), -1), "extension");
 }
 
+// The file made anew: whatever has its name, a stale file or a link someone placed there, is removed
+// rather than followed, and a name taken again meanwhile fails the creation.
+std::unique_ptr<FILE, FileCloser> createFresh(const std::filesystem::path& path, mode_t mode) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (descriptor < 0)
+        return nullptr;
+    std::unique_ptr<FILE, FileCloser> file(fdopen(descriptor, "w"));
+    if (!file)
+        ::close(descriptor);
+    return file;
+}
+
 std::string fingerprint(X509* certificate) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
@@ -52,7 +67,11 @@ std::string fingerprint(X509* certificate) {
 CertificateFiles ensureCertificate(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     CertificateFiles files{folder / "devserver-cert.pem", folder / "devserver-key.pem", {}};
-    if (!std::filesystem::exists(files.certificate) || !std::filesystem::exists(files.privateKey)) {
+    // Only plain files count as made; a link in their place is replaced, never read through.
+    const auto made = [](const std::filesystem::path& path) {
+        return std::filesystem::symlink_status(path).type() == std::filesystem::file_type::regular;
+    };
+    if (!made(files.certificate) || !made(files.privateKey)) {
         Owned<EVP_PKEY, EVP_PKEY_free> key(EVP_EC_gen("P-256"));
         require(key != nullptr, "key");
         Owned<X509, X509_free> certificate(X509_new());
@@ -70,10 +89,8 @@ CertificateFiles ensureCertificate(const std::filesystem::path& folder) {
         addExtension(certificate.get(), NID_ext_key_usage, "serverAuth");
         require(X509_sign(certificate.get(), key.get(), EVP_sha256()) > 0, "signing");
 
-        const mode_t previous = umask(077);
-        std::unique_ptr<FILE, FileCloser> keyFile(std::fopen(files.privateKey.c_str(), "w"));
-        std::unique_ptr<FILE, FileCloser> certificateFile(std::fopen(files.certificate.c_str(), "w"));
-        umask(previous);
+        const std::unique_ptr<FILE, FileCloser> keyFile = createFresh(files.privateKey, 0600);
+        const std::unique_ptr<FILE, FileCloser> certificateFile = createFresh(files.certificate, 0644);
         require(keyFile && certificateFile, "writing the files");
         require(PEM_write_PrivateKey(keyFile.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr),
                 "key file");

@@ -14,7 +14,7 @@ struct CertificateFiles {
     std::string sha256;
 };
 
-// Uses the files in folder when both exist, otherwise creates them.
+// Uses the files in folder when both exist as plain files, otherwise creates them afresh.
 CertificateFiles ensureCertificate(const std::filesystem::path& folder);
 
 } // namespace devserver

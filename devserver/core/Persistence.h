@@ -1,5 +1,6 @@
 // Where the state of each part of the devserver survives a restart: one JSON file per part in the data
-// folder, written atomically. Without a data folder everything lives in memory only.
+// folder, written atomically and readable by its owner alone. Without a data folder everything lives in
+// memory only.
 #pragma once
 
 #include "Json.h"

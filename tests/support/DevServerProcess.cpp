@@ -42,14 +42,15 @@ DevServerProcess::DevServerProcess(Options options) {
         throw std::runtime_error("no temporary folder");
     QString signingKeyFile = folder_.filePath("signing.key");
     QString adminTokenFile = folder_.filePath("admin.token");
+    const QString dataDir = options.dataDir.isEmpty() ? folder_.filePath("data") : options.dataDir;
     if (const std::optional<Credentials>& given = options.credentials) {
         signingKeyFile = given->signingKeyFile;
         adminTokenFile = given->adminTokenFile;
         signingKey_ = readFile(signingKeyFile);
         adminToken_ = readFile(adminTokenFile);
-        QDir().mkpath(folder_.filePath("data"));
+        QDir().mkpath(dataDir);
         for (const QString name : {"devserver-cert.pem", "devserver-key.pem"}) {
-            if (!QFile::copy(given->certificateDir + "/" + name, folder_.filePath("data/" + name)))
+            if (!QFile::copy(given->certificateDir + "/" + name, dataDir + "/" + name))
                 throw std::runtime_error("cannot copy " + name.toStdString() + " from " +
                                          given->certificateDir.toStdString());
         }
@@ -60,8 +61,9 @@ DevServerProcess::DevServerProcess(Options options) {
         writeFile(adminTokenFile, adminToken_);
     }
     QStringList arguments{"--listen", options.listen};
-    arguments << "--signing-key-file" << signingKeyFile << "--admin-token-file" << adminTokenFile
-              << "--data-dir" << folder_.filePath("data");
+    arguments << "--signing-key-file" << signingKeyFile << "--admin-token-file" << adminTokenFile;
+    if (!options.withoutDataDir)
+        arguments << "--data-dir" << dataDir;
     if (!options.https)
         arguments << "--http";
     if (options.tokenTtlSeconds > 0)

@@ -19,7 +19,7 @@ public:
     struct Credentials {
         QString signingKeyFile;
         QString adminTokenFile;
-        // Holds devserver-cert.pem and devserver-key.pem; they are copied into the fresh data folder.
+        // Holds devserver-cert.pem and devserver-key.pem; they are copied into the data folder.
         QString certificateDir;
     };
 
@@ -34,6 +34,10 @@ public:
         QStringList launcher;
         // Fresh random ones when not given.
         std::optional<Credentials> credentials;
+        // The server's state folder; a fresh one of the fixture's own when empty.
+        QString dataDir;
+        // No state folder at all: the server keeps its state in memory and makes its certificate itself.
+        bool withoutDataDir = false;
     };
 
     DevServerProcess();

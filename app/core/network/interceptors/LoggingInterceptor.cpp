@@ -1,37 +1,12 @@
 #include "LoggingInterceptor.h"
 
+#include "core/network/LogMask.h"
+
 #include <QDebug>
 
 namespace kestrow {
 
 namespace {
-
-using json = nlohmann::ordered_json;
-
-const QByteArray kMask = QByteArrayLiteral("***");
-
-bool isSecretName(const std::string& name) {
-    const QString lower = QString::fromStdString(name).toLower();
-    for (const char* word : {"password", "token", "secret", "code", "authorization"}) {
-        if (lower.contains(QLatin1String(word)))
-            return true;
-    }
-    return false;
-}
-
-void maskSecrets(json& value) {
-    if (value.is_object()) {
-        for (auto& [name, member] : value.items()) {
-            if (isSecretName(name) && !member.is_null())
-                member = kMask.toStdString();
-            else
-                maskSecrets(member);
-        }
-    } else if (value.is_array()) {
-        for (json& item : value)
-            maskSecrets(item);
-    }
-}
 
 QString headerLines(const HttpHeaders& headers) {
     QStringList lines;
@@ -40,16 +15,16 @@ QString headerLines(const HttpHeaders& headers) {
                             name.compare("Cookie", Qt::CaseInsensitive) == 0 ||
                             name.compare("Set-Cookie", Qt::CaseInsensitive) == 0;
         lines << QString::fromLatin1(name) + QStringLiteral(": ") +
-                     QString::fromLatin1(secret ? kMask : value);
+                     (secret ? kLogMask : QString::fromLatin1(value));
     }
     return lines.join(QStringLiteral(", "));
 }
 
-// The full URL with the values of secret query parameters masked.
+// The full URL with the values of the query parameters the log may not show masked.
 QString loggedUrl(HttpRequest request) {
     for (auto& [name, value] : request.query) {
-        if (isSecretName(name.toStdString()))
-            value = QString::fromLatin1(kMask);
+        if (!shownInLog(name))
+            value = kLogMask;
     }
     return request.url().toString();
 }
@@ -59,19 +34,11 @@ QString loggedUrl(HttpRequest request) {
 LoggingInterceptor::LoggingInterceptor(bool logBodies)
     : logBodies_(logBodies) {}
 
-QString LoggingInterceptor::maskedBody(const QByteArray& body) {
-    json parsed = json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    if (parsed.is_discarded())
-        return QString::fromUtf8(body);
-    maskSecrets(parsed);
-    return QString::fromStdString(parsed.dump(-1, ' ', false, json::error_handler_t::replace));
-}
-
 QCoro::Task<Interceptor::RequestStep> LoggingInterceptor::onRequest(HttpRequest request) {
     qDebug().noquote() << "[ApiClient] -->" << request.method << loggedUrl(request);
     qDebug().noquote() << "[ApiClient] headers:" << headerLines(request.headers);
     if (logBodies_ && request.body)
-        qDebug().noquote() << "[ApiClient] body:" << maskedBody(*request.body);
+        qDebug().noquote() << "[ApiClient] body:" << maskedForLog(*request.body);
     co_return request;
 }
 
@@ -79,7 +46,7 @@ void LoggingInterceptor::onResponse(const HttpResponse& response) {
     qDebug().noquote() << "[ApiClient] <--" << response.status << loggedUrl(response.request);
     qDebug().noquote() << "[ApiClient] headers:" << headerLines(response.headers);
     if (logBodies_)
-        qDebug().noquote() << "[ApiClient] body:" << maskedBody(response.rawBody);
+        qDebug().noquote() << "[ApiClient] body:" << maskedForLog(response.rawBody);
 }
 
 QCoro::Task<Interceptor::ErrorStep> LoggingInterceptor::onError(HttpError error) {
@@ -88,7 +55,7 @@ QCoro::Task<Interceptor::ErrorStep> LoggingInterceptor::onError(HttpError error)
                        << (response ? QString::number(response->status) : QStringLiteral("no response"))
                        << error.message();
     if (logBodies_ && response)
-        qDebug().noquote() << "[ApiClient] body:" << maskedBody(response->rawBody);
+        qDebug().noquote() << "[ApiClient] body:" << maskedForLog(response->rawBody);
     co_return error;
 }
 

@@ -1,7 +1,7 @@
 // Writes each request, response and error to the debug console as "[ApiClient] ..." lines.
 //
-// The "Authorization" value is never written. Bodies are written only in debug builds, and even then the
-// values of members that carry secrets (passwords, tokens, codes) are masked.
+// The "Authorization" value is never written. Bodies are written only in debug builds, and even then
+// only the values the log may show (LogMask.h); query parameters are judged the same way.
 #pragma once
 
 #include "core/network/Interceptor.h"
@@ -15,9 +15,6 @@ public:
     QCoro::Task<RequestStep> onRequest(HttpRequest request) override;
     void onResponse(const HttpResponse& response) override;
     QCoro::Task<ErrorStep> onError(HttpError error) override;
-
-    // The body as logged: JSON with secret members masked, or the raw text.
-    static QString maskedBody(const QByteArray& body);
 
 private:
     bool logBodies_;

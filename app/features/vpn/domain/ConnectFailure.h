@@ -13,7 +13,7 @@ namespace kestrow {
 class ConnectFailure : public Failure {
 public:
     // The exchange with the backend failed: no answer, or an error status. details say how the exchange
-    // ended and what the backend answered, a line each.
+    // ended and what of the backend's answer the log may show, a line each.
     static ConnectFailure exchange(Failure shown, std::optional<int> status, QStringList details);
     // Anything else, such as an answer that is no grant; detail says what.
     static ConnectFailure other(QString detail);

@@ -2,6 +2,7 @@
 
 #include "core/device/PlatformWord.h"
 #include "core/network/ApiClient.h"
+#include "core/network/LogMask.h"
 #include "core/utils/JsonReader.h"
 
 #include <QRegularExpression>
@@ -126,7 +127,7 @@ ConnectFailure exchangeFailure(const HttpError& error) {
                                        response ? QString::number(response->status) : QStringLiteral("null"),
                                        error.message().isNull() ? QStringLiteral("null") : error.message()),
                               QStringLiteral("response body: ") +
-                                  (response ? QString::fromUtf8(response->rawBody) : QStringLiteral("null"))};
+                                  (response ? maskedForLog(response->rawBody) : QStringLiteral("null"))};
     return ConnectFailure::exchange(ApiClient::mapError(std::make_exception_ptr(error)),
                                     response ? std::optional(response->status) : std::nullopt, details);
 }

@@ -246,6 +246,21 @@ private slots:
         QCOMPARE(replay.header("X-Client-Platform"), QByteArray("linux"));
     }
 
+    // Query values are judged as body members are: one the log has not been told it may show is masked.
+    void queryValuesAreMaskedUnlessShown() {
+        server_.route("GET", "/api/v1/connections/active", jsonAnswer(json::object()));
+        const qsizetype mark = [] {
+            QMutexLocker lock(&capturedLogMutex);
+            return capturedLog.size();
+        }();
+        await(api_->client().get("/connections/active", {{"protocol", "nembra"}, {"resume", "rs-4f1c9e0b"}}));
+
+        QMutexLocker lock(&capturedLogMutex);
+        const QStringList logged = capturedLog.mid(mark);
+        QVERIFY(!logged.filter("/connections/active?protocol=nembra&resume=").isEmpty());
+        QVERIFY(logged.filter("rs-4f1c9e0b").isEmpty());
+    }
+
     // Runs last: everything above has been logged by then, bodies included (this build logs them).
     void noSecretEverReachedTheLog() {
         QMutexLocker lock(&capturedLogMutex);

@@ -11,7 +11,9 @@
 #include "core/storage/SecureStorage.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 
 using namespace kestrow;
@@ -48,6 +50,28 @@ json without(json object, const char* key) {
     return object;
 }
 
+QStringList capturedLog;
+QMutex capturedLogMutex;
+QtMessageHandler previousHandler = nullptr;
+
+void capture(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    {
+        QMutexLocker lock(&capturedLogMutex);
+        capturedLog << message;
+    }
+    previousHandler(type, context, message);
+}
+
+qsizetype loggedSoFar() {
+    QMutexLocker lock(&capturedLogMutex);
+    return capturedLog.size();
+}
+
+QStringList loggedSince(qsizetype mark) {
+    QMutexLocker lock(&capturedLogMutex);
+    return capturedLog.mid(mark);
+}
+
 } // namespace
 
 class ConnectionRemoteDataSourceTest : public QObject {
@@ -58,6 +82,8 @@ public:
 
 private slots:
     void initTestCase() {
+        // QtTest installs its own handler when it starts; ours goes on top of it.
+        previousHandler = qInstallMessageHandler(capture);
         auto storage = std::make_shared<SecureStorage>();
         await(storage->clearAll());
         remote_ = std::make_unique<ConnectionRemoteDataSource>(std::make_shared<ApiClient>(storage));
@@ -137,6 +163,72 @@ private slots:
                  QStringList({"HttpError: badResponse 503 the server answered with status 503",
                               R"(response body: {"message":"No servers available"})"}));
         QCOMPARE(sent(), QByteArrayList({"POST " + kConnect}));
+    }
+
+    // This build logs bodies, as debug builds do: of an answer only what describes the node and the
+    // connection, never the credentials, nor a member nobody has judged yet.
+    void answersKeepTheirSecretsOutOfTheLog_data() {
+        QTest::addColumn<CannedResponse>("response");
+        QTest::addColumn<QStringList>("secrets");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList node{R"("nodeId":"node-1")", R"("nodeCountry":"DE")"};
+        json vless = kGrant;
+        vless["serverAddress"] = "de1.example.net";
+        vless["uuid"] = "5e0f8a4c-2b7d-4c1e-9f3a-6d8b0c2e4a17";
+        vless["publicKey"] = "Zr6cKzQ1vV0bXy3pLw9nT2sE8uH4gJ5kM7aD1fR0qYo";
+        vless["shortId"] = "a1b2c3d4";
+        vless["resumeTicket"] = {{"value", "rt-51f0c9d7e3"}};
+        QTest::newRow("vless grant") << answer(vless)
+                                     << QStringList{"5e0f8a4c-2b7d-4c1e-9f3a-6d8b0c2e4a17",
+                                                    "Zr6cKzQ1vV0bXy3pLw9nT2sE8uH4gJ5kM7aD1fR0qYo", "a1b2c3d4",
+                                                    "rt-51f0c9d7e3"}
+                                     << node + QStringList{R"("protocol":"vless_reality")", R"("uuid":"***")",
+                                                           R"("resumeTicket":"***")"};
+        json nembra = with(kGrant, "protocol", "nembra");
+        nembra["config"] = {
+            {"json",
+             {{"server", "de1.example.net:443"},
+              {"id_private", "kO3n9Qx2Lr5vT8wZ1cF4hJ7mP0sU6yB3dG5eA2iN8uE"},
+              {"id_public", "Vb2xN7qL4rT9wK1cZ5fH8jM3pS0uY6dG2eA4iO7nQ1E"},
+              {"auth_key", "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"},
+              {"auth_window_s", 300}}}};
+        nembra["sessionSeed"] = "ss-77e2a91c";
+        QTest::newRow("nembra grant")
+            << answer(nembra)
+            << QStringList{"kO3n9Qx2Lr5vT8wZ1cF4hJ7mP0sU6yB3dG5eA2iN8uE",
+                           "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08", "ss-77e2a91c"}
+            << node + QStringList{R"("protocol":"nembra")", R"("config":"***")", R"("sessionSeed":"***")"};
+        // A refusal is logged even without body logging, in the failure's details.
+        const json refusal{
+            {"statusCode", 409},
+            {"error",
+             {{"message", "Connection limit reached"},
+              {"current", {{"id", "c-0"}, {"uuid", "0b6f3e2a-9c1d-4e8f-a7b5-3d2c1e0f9a8b"}}}}}};
+        QTest::newRow("refusal") << answer(refusal, 409)
+                                 << QStringList{"0b6f3e2a-9c1d-4e8f-a7b5-3d2c1e0f9a8b"}
+                                 << QStringList{R"("message":"Connection limit reached")",
+                                                R"("current":"***")"};
+    }
+    void answersKeepTheirSecretsOutOfTheLog() {
+        QFETCH(CannedResponse, response);
+        QFETCH(QStringList, secrets);
+        QFETCH(QStringList, shown);
+        server_.route("POST", kConnect, response);
+        const qsizetype mark = loggedSoFar();
+        const std::optional<ConnectFailure> failure = connectFailure();
+        QStringList logged = loggedSince(mark);
+        if (failure)
+            logged += failure->details();
+
+        for (const QString& line : std::as_const(logged)) {
+            for (const QString& secret : secrets)
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+        }
+        for (const QString& member : shown) {
+            const bool found = std::any_of(logged.begin(), logged.end(),
+                                           [&](const QString& line) { return line.contains(member); });
+            QVERIFY2(found, qPrintable(member));
+        }
     }
 
     // Only the backend's refusals are its fault: an answer that is no grant fails as the client's own error.
