@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <chrono>
+#include <stdexcept>
 
 namespace kestrow::testing {
 
@@ -53,6 +54,54 @@ InstalledHelper::InstalledHelper(const QString& stateDir) {
 InstalledHelper::~InstalledHelper() {
     daemon_.kill();
     daemon_.waitForFinished();
+}
+
+namespace {
+
+// The administrator's answer, as pkexec reports it, before the program is executed.
+QByteArray answerStep(AdministratorPrompt::Answer answer) {
+    switch (answer) {
+    case AdministratorPrompt::Answer::Authenticate:
+        return {};
+    case AdministratorPrompt::Answer::Dismiss:
+        return "echo 'Error executing command as another user: Request dismissed' >&2; exit 126\n";
+    case AdministratorPrompt::Answer::Refuse:
+        return "printf 'Error executing command as another user: Not authorized\\n\\n"
+               "This incident has been reported.\\n' >&2; exit 127\n";
+    }
+    return {};
+}
+
+} // namespace
+
+AdministratorPrompt::AdministratorPrompt(Answer answer) {
+    QFile script(bin_.filePath("pkexec"));
+    if (!script.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write the pkexec stand-in");
+    script.write(
+        "#!/bin/sh\n"
+        "program=\"$1\"\n"
+        "case \"$program\" in\n"
+        "/*) ;;\n"
+        "*) echo \"Cannot run program $program: No such file or directory\" >&2; exit 127 ;;\n"
+        "esac\n"
+        "if [ ! -e \"$program\" ]; then\n"
+        "    echo \"Error accessing $program: No such file or directory\" >&2; exit 127\n"
+        "fi\n" +
+        answerStep(answer) +
+        "if [ ! -f \"$program\" ] || [ ! -x \"$program\" ]; then\n"
+        "    echo \"Error executing $program: Permission denied\" >&2; exit 127\n"
+        "fi\n"
+        "exec /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root USER=root LOGNAME=root \\\n"
+        "    PKEXEC_UID=\"$(id -u)\" \"$@\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+}
+
+QProcessEnvironment AdministratorPrompt::environment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", bin_.path() + ":" + environment.value("PATH"));
+    return environment;
 }
 
 } // namespace kestrow::testing

@@ -1,9 +1,11 @@
-// Stand-ins for the privileged helper in host tests: a scripted responder in the control directory, and
-// what makes the host believe a helper is installed and running.
+// Stand-ins for the privileged helper in host tests: a scripted responder in the control directory, what
+// makes the host believe a helper is installed and running, and the administrator's prompt (pkexec).
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <atomic>
 #include <thread>
 
@@ -39,6 +41,21 @@ public:
 
 private:
     QProcess daemon_;
+};
+
+// pkexec for the host, put first on PATH. Like pkexec it refuses a program that is not an absolute path
+// to an executable file (127), then answers for the administrator: a dismissed prompt exits 126, a refusal
+// 127, and an authentication executes exactly the given arguments with a cleared environment.
+class AdministratorPrompt {
+public:
+    enum class Answer { Authenticate, Dismiss, Refuse };
+    explicit AdministratorPrompt(Answer answer);
+
+    // The caller's environment with the stand-in first on PATH.
+    QProcessEnvironment environment() const;
+
+private:
+    QTemporaryDir bin_;
 };
 
 } // namespace kestrow::testing
