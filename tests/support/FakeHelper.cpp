@@ -1,8 +1,11 @@
 #include "FakeHelper.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <chrono>
+#include <grp.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace kestrow::testing {
 
@@ -43,17 +46,36 @@ void ScriptedHelper::writeStatus(const QString& word) const {
     QFile::rename(control_ + "/status.tmp", control_ + "/status");
 }
 
-InstalledHelper::InstalledHelper(const QString& stateDir) {
+NamedProcess::NamedProcess(const QString& name, std::optional<uid_t> user) {
+    // Another user must reach the copy through its folder.
+    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                           QFile::ExeOther);
+    const QString program = dir_.filePath(name);
+    if (!QFile::copy(QStandardPaths::findExecutable("sleep"), program))
+        throw std::runtime_error("cannot copy sleep to " + program.toStdString());
+    // The user is taken on in the child before the copy itself is executed, so the process has its name
+    // as soon as it has started.
+    if (user)
+        process_.setChildProcessModifier([id = *user] {
+            if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0)
+                _exit(127);
+        });
+    process_.start(program, {"600"});
+    if (!process_.waitForStarted())
+        throw std::runtime_error(name.toStdString() + " did not start");
+}
+
+NamedProcess::~NamedProcess() {
+    process_.kill();
+    process_.waitForFinished();
+}
+
+InstalledHelper::InstalledHelper(const QString& stateDir)
+    : daemon_("kestrow-helperd") {
     QFile version(stateDir + "/version");
     if (version.open(QIODevice::WriteOnly))
         version.write("1\n");
-    daemon_.start("bash", {"-c", "exec -a kestrow-helperd sleep 600"});
-    daemon_.waitForStarted();
-}
-
-InstalledHelper::~InstalledHelper() {
-    daemon_.kill();
-    daemon_.waitForFinished();
 }
 
 namespace {

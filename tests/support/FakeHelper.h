@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
+#include <optional>
+#include <sys/types.h>
 #include <thread>
 
 namespace kestrow::testing {
@@ -33,14 +35,28 @@ private:
     std::thread thread_;
 };
 
-// A process pgrep recognises as the helper daemon, and the version file of an installed helper.
+// A process really named `name` (what ps and pgrep -x see, cut to 15 characters): a copy of sleep(1) under
+// that file name, run as `user` when given, else as the caller. Running when the constructor returns.
+class NamedProcess {
+public:
+    explicit NamedProcess(const QString& name, std::optional<uid_t> user = std::nullopt);
+    ~NamedProcess();
+    NamedProcess(const NamedProcess&) = delete;
+    NamedProcess& operator=(const NamedProcess&) = delete;
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+};
+
+// The version file of an installed helper and a kestrow-helperd process of the caller's (root in the tests
+// that use it: the host counts only root's).
 class InstalledHelper {
 public:
     explicit InstalledHelper(const QString& stateDir);
-    ~InstalledHelper();
 
 private:
-    QProcess daemon_;
+    NamedProcess daemon_;
 };
 
 // pkexec for the host, put first on PATH. Like pkexec it refuses a program that is not an absolute path

@@ -46,7 +46,10 @@ bool LinuxPrivilegedHelper::isRunning() const {
     QProcess pgrep;
     pgrep.setStandardOutputFile(QProcess::nullDevice());
     pgrep.setStandardErrorFile(QProcess::nullDevice());
-    pgrep.start(QStringLiteral("/usr/bin/pgrep"), {QStringLiteral("-f"), kDaemonName});
+    // Root's process of exactly that name: any user can start a process whose name or command line
+    // merely looks like the daemon's.
+    pgrep.start(QStringLiteral("/usr/bin/pgrep"),
+                {QStringLiteral("-u"), QStringLiteral("root"), QStringLiteral("-x"), kDaemonName});
     if (!pgrep.waitForStarted() || !pgrep.waitForFinished())
         return false;
     return pgrep.exitStatus() == QProcess::NormalExit && pgrep.exitCode() == 0;

@@ -1,4 +1,4 @@
-// The helper on Linux: version file under the state folder, pgrep for the daemon, and pkexec
+// The helper on Linux: version file under the state folder, root's kestrow-helperd process, and pkexec
 // (polkit) running the installer behind the administrator's prompt.
 #pragma once
 

@@ -60,6 +60,8 @@ class VpnHostTest : public QObject {
     Q_OBJECT
 private slots:
     void connectThenDisconnect() {
+        if (geteuid() != 0)
+            QSKIP("the host counts only root's kestrow-helperd");
         VpnHostProcess host;
         InstalledHelper installed(host.stateDir());
         ScriptedHelper helper(host.controlDir(), {"starting", "up\n"});
@@ -84,6 +86,8 @@ private slots:
     }
 
     void helperFailureIsStartFailed() {
+        if (geteuid() != 0)
+            QSKIP("the host counts only root's kestrow-helperd");
         VpnHostProcess host;
         InstalledHelper installed(host.stateDir());
         ScriptedHelper helper(host.controlDir(), {"starting", "failed"});
@@ -203,9 +207,44 @@ private slots:
                                        .join(u'\n'));
     }
 
+    // Only root's process of exactly the daemon's name is the running helper. With a look-alike the host
+    // asks to install the helper, and this administrator dismisses the prompt.
+    void lookAlikesAreNotTheHelper_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<uint>("user");
+        QTest::newRow("another user's kestrow-helperd") << "kestrow-helperd" << 65534u;
+        QTest::newRow("root's process with the name in its path") << "run-kestrow-helperd" << 0u;
+    }
+    void lookAlikesAreNotTheHelper() {
+        if (geteuid() != 0)
+            QSKIP("needs root to run processes as other users and as root");
+        QFETCH(QString, name);
+        QFETCH(uint, user);
+        const NamedProcess lookAlike(name, uid_t(user));
+        QTemporaryDir dir;
+        const AdministratorPrompt prompt(AdministratorPrompt::Answer::Dismiss);
+        QProcessEnvironment environment = prompt.environment();
+        environment.insert("KESTROW_ENGINES_DIR", enginesFolder(dir, "exit 0"));
+        VpnHostProcess host(environment);
+        QFile version(host.stateDir() + "/version");
+        QVERIFY(version.open(QIODevice::WriteOnly) && version.write("1\n") == 2);
+        version.close();
+        host.listen("com.harbex/vpn/events");
+
+        const int id = host.call("connect", {{"config", kSolvaneConfig.dump()}});
+        EXPECT_LINE(host, statusEvent("connecting"));
+        EXPECT_LINE(host, json{{"id", id},
+                               {"error",
+                                {{"code", "AUTH_CANCELLED"},
+                                 {"message", "Administrator authorization was declined"},
+                                 {"details", nullptr}}}});
+    }
+
     // The nembra profile is written, the engine file cannot be (a folder stands in its place): the
     // sequence ends there and the older "protocol" stays.
     void failedConfigWriteKeepsWhatWasWritten() {
+        if (geteuid() != 0)
+            QSKIP("the host counts only root's kestrow-helperd");
         VpnHostProcess host;
         InstalledHelper installed(host.stateDir());
         QVERIFY(QDir(host.controlDir()).mkdir("solvane.json"));
@@ -243,6 +282,8 @@ private slots:
     // Missing or mistyped arguments count as absent: the kill-switch flag stays, the excluded list and
     // start-at-login clear.
     void settersFollowTheirArgumentRules() {
+        if (geteuid() != 0)
+            QSKIP("the host counts only root's kestrow-helperd");
         QTemporaryDir home;
         QTemporaryDir bin;
         QFile settings(bin.filePath("nm-connection-editor"));
