@@ -9,7 +9,8 @@
 
 namespace kestrow::runner {
 
-// State under $KESTROW_STATE_DIR (or /var/lib/kestrow-vpn), helper files under $KESTROW_ENGINES_DIR.
+// State under $KESTROW_STATE_DIR (or /var/lib/kestrow-vpn), helper files in the installed folder (or, outside
+// release builds, $KESTROW_ENGINES_DIR).
 VpnPlatform makeVpnPlatform() {
     const QString stateDir = LinuxPrivilegedHelper::defaultStateDir();
     return VpnPlatform{

@@ -1,6 +1,5 @@
 #include "LinuxPrivilegedHelper.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -11,8 +10,11 @@ namespace kestrow::runner {
 namespace {
 
 const QString kDaemonName = QStringLiteral("kestrow-helperd");
-// pkexec's exit status when the authentication dialog was dismissed or authorisation refused.
+// pkexec's exit status when the authentication dialog was dismissed.
 constexpr int kPkexecDismissed = 126;
+// What runs as root with the administrator's consent is a release build's own installed installer, never
+// one that the user's environment points at.
+constexpr bool kEnginesDirFromEnvironment = !KESTROW_RELEASE_BUILD;
 
 } // namespace
 
@@ -26,10 +28,9 @@ QString LinuxPrivilegedHelper::defaultStateDir() {
 }
 
 QString LinuxPrivilegedHelper::defaultEnginesDir() {
-    const QString overridden = qEnvironmentVariable("KESTROW_ENGINES_DIR");
-    if (!overridden.isEmpty())
-        return overridden;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/kestrow-vpn");
+    const QString overridden =
+        kEnginesDirFromEnvironment ? qEnvironmentVariable("KESTROW_ENGINES_DIR") : QString();
+    return overridden.isEmpty() ? QStringLiteral(KESTROW_INSTALLED_ENGINES_DIR) : overridden;
 }
 
 int LinuxPrivilegedHelper::installedVersion() const {
@@ -45,22 +46,17 @@ bool LinuxPrivilegedHelper::isRunning() const {
     QProcess pgrep;
     pgrep.setStandardOutputFile(QProcess::nullDevice());
     pgrep.setStandardErrorFile(QProcess::nullDevice());
-    pgrep.start(QStringLiteral("/usr/bin/pgrep"), {QStringLiteral("-f"), kDaemonName});
+    // Root's process of exactly that name: any user can start a process whose name or command line
+    // merely looks like the daemon's.
+    pgrep.start(QStringLiteral("/usr/bin/pgrep"),
+                {QStringLiteral("-u"), QStringLiteral("root"), QStringLiteral("-x"), kDaemonName});
     if (!pgrep.waitForStarted() || !pgrep.waitForFinished())
         return false;
     return pgrep.exitStatus() == QProcess::NormalExit && pgrep.exitCode() == 0;
 }
 
-QString LinuxPrivilegedHelper::singleQuoted(const QString& text) {
-    QString quoted = text;
-    quoted.replace(u'\'', QStringLiteral("'\\''"));
-    return u'\'' + quoted + u'\'';
-}
-
-QString LinuxPrivilegedHelper::installerCommand(const QString& enginesDir, uint userId) {
-    return QStringLiteral("/bin/bash %1 %2 %3 1")
-        .arg(singleQuoted(enginesDir + QStringLiteral("/kestrow-install-helper")), singleQuoted(enginesDir))
-        .arg(userId);
+QString LinuxPrivilegedHelper::installerPath(const QString& enginesDir) {
+    return enginesDir + QStringLiteral("/kestrow-install-helper");
 }
 
 HelperResult LinuxPrivilegedHelper::ensureInstalled() {
@@ -69,9 +65,10 @@ HelperResult LinuxPrivilegedHelper::ensureInstalled() {
 
     QProcess installer;
     installer.setStandardOutputFile(QProcess::nullDevice());
-    // The command goes to bash as one argument, so nothing in it is split or expanded by pkexec.
-    installer.start(QStringLiteral("pkexec"), {QStringLiteral("/bin/bash"), QStringLiteral("-c"),
-                                               installerCommand(enginesDir_, getuid())});
+    // pkexec executes the installer itself with these arguments, unsplit and unexpanded; polkit finds
+    // the installer's own action by its path and shows that in the administrator's prompt.
+    installer.start(QStringLiteral("pkexec"), {installerPath(enginesDir_), enginesDir_,
+                                               QString::number(getuid()), QStringLiteral("1")});
     if (!installer.waitForStarted())
         return HelperResult::failed(installer.errorString());
     // As long as the administrator's prompt stays open.

@@ -1,5 +1,5 @@
-// The helper on Linux: version file under the state folder, pgrep for the daemon, and pkexec (polkit)
-// running the installer as the administrator's prompt.
+// The helper on Linux: version file under the state folder, root's kestrow-helperd process, and pkexec
+// (polkit) running the installer behind the administrator's prompt.
 #pragma once
 
 #include "platform/PrivilegedHelper.h"
@@ -15,13 +15,13 @@ public:
     bool isRunning() const override;
     HelperResult ensureInstalled() override;
 
-    // "/bin/bash '<installer>' '<engines>' <uid> 1", each path single-quoted with ' written as '\''.
-    static QString installerCommand(const QString& enginesDir, uint userId);
-    static QString singleQuoted(const QString& text);
+    // "<enginesDir>/kestrow-install-helper"
+    static QString installerPath(const QString& enginesDir);
 
     // KESTROW_STATE_DIR, else /var/lib/kestrow-vpn.
     static QString defaultStateDir();
-    // KESTROW_ENGINES_DIR, else <prefix>/libexec/kestrow-vpn beside the installed binary.
+    // The installed folder (<prefix>/libexec/kestrow-vpn); outside release builds KESTROW_ENGINES_DIR
+    // may name another.
     static QString defaultEnginesDir();
 
 private:

@@ -1,8 +1,12 @@
 // kestrow-install-helper run as root inside a network namespace, with its systemd path switched off and
 // its state directory in a temporary folder: it starts a working daemon once, hands the control directory
-// to the user, and refuses arguments that would let the caller choose what runs as root.
+// to the user, and refuses arguments that would let the caller choose what runs as root. And the host's
+// first connect, which runs it through the administrator's prompt.
+#include "FakeHelper.h"
 #include "HelperFixture.h"
+#include "HostLines.h"
 #include "NetworkNamespace.h"
+#include "VpnHostProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +18,7 @@
 #include <unistd.h>
 
 using namespace kestrow::testing;
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -104,6 +109,41 @@ private slots:
         QVERIFY2(result.errorOutput.contains(message), result.errorOutput.constData());
         QVERIFY(!QFile::exists(state()));
         QVERIFY(ns_->processes().isEmpty());
+    }
+
+    // The first connect on a machine without the helper: the host has pkexec run the installer from the
+    // engines folder, the installer starts the daemon, and the tunnel comes up. pkexec leaves the
+    // installer only the machine's own state folder, so the host runs in a mount namespace of its own
+    // where a folder of the test's covers /var/lib and no systemd is there to register with.
+    void firstConnectInstallsTheHelper() {
+        const AdministratorPrompt prompt(AdministratorPrompt::Answer::Authenticate);
+        QProcessEnvironment environment = prompt.environment();
+        environment.insert("KESTROW_ENGINES_DIR", engines());
+        environment.insert("KESTROW_STATE_DIR", "/var/lib/kestrow-vpn");
+        const QString mounts =
+            "mount --bind \"$0\" /var/lib && "
+            "{ [ ! -d /run/systemd ] || mount -t tmpfs tmpfs /run/systemd; } && exec \"$@\"";
+        VpnHostProcess host(environment,
+                            QStringList{NetworkNamespace::ipProgram()} +
+                                ns_->execArguments({"unshare", "--mount", "--propagation", "private", "sh",
+                                                    "-c", mounts, dir_->path()}));
+        host.listen("com.harbex/vpn/events");
+
+        const json config = {
+            {"outbounds",
+             json::array({{{"type", "vless"}, {"server", "127.0.0.1"}, {"server_port", 8443}}})}};
+        const int connect = host.call("connect", {{"config", config.dump()}});
+        EXPECT_LINE(host, statusEvent("connecting"));
+        EXPECT_LINE(host, statusEvent("connected"));
+        EXPECT_LINE(host, json{{"id", connect}, {"result", nullptr}});
+        QCOMPARE(readFile(dir_->filePath("kestrow-vpn/version")).trimmed(), QByteArray("1"));
+        QVERIFY(ns_->interfaceWithAddress(kTunnelAddress));
+
+        const int disconnect = host.call("disconnect");
+        EXPECT_LINE(host, statusEvent("disconnecting"));
+        EXPECT_LINE(host, statusEvent("idle"));
+        EXPECT_LINE(host, json{{"id", disconnect}, {"result", nullptr}});
+        QVERIFY(!ns_->interfaceWithAddress(kTunnelAddress));
     }
 
 private:

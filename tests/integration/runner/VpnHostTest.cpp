@@ -2,6 +2,7 @@
 // the privileged helper that answers in the control directory: every reply and status event, and their
 // order.
 #include "FakeHelper.h"
+#include "HostLines.h"
 #include "VpnHostProcess.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 using namespace kestrow::testing;
 using json = nlohmann::ordered_json;
@@ -37,26 +39,29 @@ json machineUuid() {
         .toStdString();
 }
 
-json statusEvent(const std::string& status, const json& error = nullptr) {
-    return {{"channel", "com.harbex/vpn/events"}, {"event", {{"error", error}, {"status", status}}}};
+// An engines folder inside `dir` whose installer is a script running `installer` (none when empty). Its
+// name holds a blank, a quote and a command substitution, none of which may change on the way.
+QString enginesFolder(const QTemporaryDir& dir, const QByteArray& installer) {
+    const QString engines = dir.filePath("o'neil $(touch pwned)/engines");
+    QDir().mkpath(engines);
+    if (installer.isEmpty())
+        return engines;
+    QFile script(engines + "/kestrow-install-helper");
+    if (script.open(QIODevice::WriteOnly))
+        script.write("#!/bin/sh\n" + installer + "\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    return engines;
 }
 
 } // namespace
-
-// The next line the host writes must be exactly this one.
-#define EXPECT_LINE(host, ...)                                                                               \
-    do {                                                                                                     \
-        const auto line = (host).next();                                                                     \
-        const json wanted = (__VA_ARGS__);                                                                   \
-        QVERIFY2(line&&* line == wanted,                                                                     \
-                 qPrintable(QString::fromStdString("got " + (line ? line->dump() : std::string("nothing")) + \
-                                                   ", wanted " + wanted.dump())));                           \
-    } while (false)
 
 class VpnHostTest : public QObject {
     Q_OBJECT
 private slots:
     void connectThenDisconnect() {
+        if (geteuid() != 0)
+            QSKIP("the host counts only root's kestrow-helperd");
         VpnHostProcess host;
         InstalledHelper installed(host.stateDir());
         ScriptedHelper helper(host.controlDir(), {"starting", "up\n"});
@@ -81,6 +86,8 @@ private slots:
     }
 
     void helperFailureIsStartFailed() {
+        if (geteuid() != 0)
+            QSKIP("the host counts only root's kestrow-helperd");
         VpnHostProcess host;
         InstalledHelper installed(host.stateDir());
         ScriptedHelper helper(host.controlDir(), {"starting", "failed"});
@@ -121,39 +128,50 @@ private slots:
         QCOMPARE(QDir(host.controlDir()).entryList(QDir::Files), QStringList());
     }
 
-    // No helper installed: what the administrator's prompt (a stand-in pkexec) answers decides.
+    // No helper installed: the administrator's answer and then the installer's decide.
     void helperInstallOutcomes_data() {
-        QTest::addColumn<QByteArray>("pkexec");
+        QTest::addColumn<AdministratorPrompt::Answer>("answer");
+        QTest::addColumn<QByteArray>("installer");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("prompt dismissed") << QByteArray("exit 126") << "AUTH_CANCELLED"
+        using Answer = AdministratorPrompt::Answer;
+        QTest::newRow("prompt dismissed") << Answer::Dismiss << QByteArray("exit 0") << "AUTH_CANCELLED"
                                           << "Administrator authorization was declined"
                                           << "auth_cancelled";
+        QTest::newRow("not authorised")
+            << Answer::Refuse << QByteArray("exit 0") << "HELPER_INSTALL_FAILED"
+            << "Error executing command as another user: Not authorized\n\nThis incident has been reported."
+            << "helper_install_failed";
         QTest::newRow("installer fails")
-            << QByteArray("echo 'engines folder not owned by root' >&2; exit 1") << "HELPER_INSTALL_FAILED"
+            << Answer::Authenticate << QByteArray("echo 'engines folder not owned by root' >&2; exit 1")
+            << "HELPER_INSTALL_FAILED"
             << "engines folder not owned by root"
             << "helper_install_failed";
-        QTest::newRow("installer fails silently") << QByteArray("exit 3") << "HELPER_INSTALL_FAILED"
-                                                  << "installer exited 3"
-                                                  << "helper_install_failed";
-        QTest::newRow("daemon never starts") << QByteArray("exit 0") << "HELPER_INSTALL_FAILED"
-                                             << "helper did not start after install"
-                                             << "helper_install_failed";
+        QTest::newRow("installer fails silently")
+            << Answer::Authenticate << QByteArray("exit 3") << "HELPER_INSTALL_FAILED"
+            << "installer exited 3"
+            << "helper_install_failed";
+        QTest::newRow("daemon never starts")
+            << Answer::Authenticate << QByteArray("exit 0") << "HELPER_INSTALL_FAILED"
+            << "helper did not start after install"
+            << "helper_install_failed";
+        // %1: the installer's path.
+        QTest::newRow("no installer") << Answer::Authenticate << QByteArray() << "HELPER_INSTALL_FAILED"
+                                      << "Error accessing %1: No such file or directory"
+                                      << "helper_install_failed";
     }
     void helperInstallOutcomes() {
-        QFETCH(QByteArray, pkexec);
+        QFETCH(AdministratorPrompt::Answer, answer);
+        QFETCH(QByteArray, installer);
         QFETCH(QString, code);
         QFETCH(QString, message);
         QFETCH(QString, detail);
-        QTemporaryDir bin;
-        QFile script(bin.filePath("pkexec"));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\n" + pkexec + "\n");
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment environment;
-        environment.insert("PATH", bin.path() + ":" + qEnvironmentVariable("PATH"));
+        QTemporaryDir dir;
+        const QString engines = enginesFolder(dir, installer);
+        const AdministratorPrompt prompt(answer);
+        QProcessEnvironment environment = prompt.environment();
+        environment.insert("KESTROW_ENGINES_DIR", engines);
         VpnHostProcess host(environment);
         host.listen("com.harbex/vpn/events");
 
@@ -163,14 +181,70 @@ private slots:
             host,
             json{{"id", id},
                  {"error",
-                  {{"code", code.toStdString()}, {"message", message.toStdString()}, {"details", nullptr}}}});
+                  {{"code", code.toStdString()},
+                   {"message", message.replace("%1", engines + "/kestrow-install-helper").toStdString()},
+                   {"details", nullptr}}}});
         EXPECT_LINE(host, statusEvent("failed", detail.toStdString()));
         QCOMPARE(QDir(host.controlDir()).entryList(QDir::Files), QStringList());
+    }
+
+    // The installer is executed itself, with the engines folder as one argument however it is spelt.
+    void installerGetsItsArgumentsUnchanged() {
+        QTemporaryDir dir;
+        const QString record = dir.filePath("arguments");
+        const QString engines =
+            enginesFolder(dir, "printf '%s\\n' \"$0\" \"$@\" > '" + record.toUtf8() + "'; exit 3");
+        const AdministratorPrompt prompt(AdministratorPrompt::Answer::Authenticate);
+        QProcessEnvironment environment = prompt.environment();
+        environment.insert("KESTROW_ENGINES_DIR", engines);
+        VpnHostProcess host(environment);
+
+        const int id = host.call("connect", {{"config", kSolvaneConfig.dump()}});
+        const auto reply = host.next();
+        QVERIFY(reply && (*reply)["id"] == id && (*reply)["error"]["message"] == "installer exited 3");
+        QCOMPARE(readFile(record), QStringList({engines + "/kestrow-install-helper", engines,
+                                                QString::number(getuid()), "1", ""})
+                                       .join(u'\n'));
+    }
+
+    // Only root's process of exactly the daemon's name is the running helper. With a look-alike the host
+    // asks to install the helper, and this administrator dismisses the prompt.
+    void lookAlikesAreNotTheHelper_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<uint>("user");
+        QTest::newRow("another user's kestrow-helperd") << "kestrow-helperd" << 65534u;
+        QTest::newRow("root's process with the name in its path") << "run-kestrow-helperd" << 0u;
+    }
+    void lookAlikesAreNotTheHelper() {
+        if (geteuid() != 0)
+            QSKIP("needs root to run processes as other users and as root");
+        QFETCH(QString, name);
+        QFETCH(uint, user);
+        const NamedProcess lookAlike(name, uid_t(user));
+        QTemporaryDir dir;
+        const AdministratorPrompt prompt(AdministratorPrompt::Answer::Dismiss);
+        QProcessEnvironment environment = prompt.environment();
+        environment.insert("KESTROW_ENGINES_DIR", enginesFolder(dir, "exit 0"));
+        VpnHostProcess host(environment);
+        QFile version(host.stateDir() + "/version");
+        QVERIFY(version.open(QIODevice::WriteOnly) && version.write("1\n") == 2);
+        version.close();
+        host.listen("com.harbex/vpn/events");
+
+        const int id = host.call("connect", {{"config", kSolvaneConfig.dump()}});
+        EXPECT_LINE(host, statusEvent("connecting"));
+        EXPECT_LINE(host, json{{"id", id},
+                               {"error",
+                                {{"code", "AUTH_CANCELLED"},
+                                 {"message", "Administrator authorization was declined"},
+                                 {"details", nullptr}}}});
     }
 
     // The nembra profile is written, the engine file cannot be (a folder stands in its place): the
     // sequence ends there and the older "protocol" stays.
     void failedConfigWriteKeepsWhatWasWritten() {
+        if (geteuid() != 0)
+            QSKIP("the host counts only root's kestrow-helperd");
         VpnHostProcess host;
         InstalledHelper installed(host.stateDir());
         QVERIFY(QDir(host.controlDir()).mkdir("solvane.json"));
@@ -208,6 +282,8 @@ private slots:
     // Missing or mistyped arguments count as absent: the kill-switch flag stays, the excluded list and
     // start-at-login clear.
     void settersFollowTheirArgumentRules() {
+        if (geteuid() != 0)
+            QSKIP("the host counts only root's kestrow-helperd");
         QTemporaryDir home;
         QTemporaryDir bin;
         QFile settings(bin.filePath("nm-connection-editor"));

@@ -2,8 +2,6 @@
 // with their early endings.
 #include "vpn/ControlDirectory.h"
 
-#include "platform/linux/LinuxPrivilegedHelper.h"
-
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,25 +95,6 @@ private slots:
         const auto error = ControlDirectory("/nonexistent/kestrow/control").write("protocol", "solvane");
         QVERIFY(error.has_value());
         QVERIFY(!error->isEmpty());
-    }
-
-    void installerCommandQuotesEveryPath_data() {
-        QTest::addColumn<QString>("engines");
-        QTest::addColumn<QString>("command");
-        QTest::newRow("plain")
-            << "/opt/kestrow/libexec"
-            << "/bin/bash '/opt/kestrow/libexec/kestrow-install-helper' '/opt/kestrow/libexec' 1000 1";
-        QTest::newRow("blank and quote") << "/home/o'neil/My Apps"
-                                         << "/bin/bash '/home/o'\\''neil/My Apps/kestrow-install-helper' "
-                                            "'/home/o'\\''neil/My Apps' 1000 1";
-        QTest::newRow("shell characters")
-            << "/tmp/$(reboot);`x`"
-            << "/bin/bash '/tmp/$(reboot);`x`/kestrow-install-helper' '/tmp/$(reboot);`x`' 1000 1";
-    }
-    void installerCommandQuotesEveryPath() {
-        QFETCH(QString, engines);
-        QFETCH(QString, command);
-        QCOMPARE(LinuxPrivilegedHelper::installerCommand(engines, 1000), command);
     }
 };
 
