@@ -38,6 +38,8 @@ constexpr std::size_t kWordLimit = 64;
 constexpr std::size_t kSolvaneLimit = 256 * 1024;
 constexpr std::size_t kNembraLimit = 64 * 1024;
 constexpr int kEngineGraceMs = 3000;
+// The detached daemon logs to a file under the state directory; whatever floods it, it stays this small.
+constexpr std::size_t kLogLimit = 1024 * 1024;
 
 // The interface carrying the tunnel address whose name has the platform's tunnel prefix; empty if none.
 std::string findTunnelInterface() {
@@ -97,6 +99,9 @@ private:
     ControlDirectory control_;
     fs::path runDir_;
     State state_ = State::Idle;
+    // The word the status file was last given; a file rewritten with the same word would only wake the
+    // directory watch again.
+    std::optional<std::string> writtenStatus_;
     bool wanted_ = false;
     bool killSwitch_ = false;
     std::string serverIp_;
@@ -111,9 +116,14 @@ private:
 void Daemon::setStatus(State state) {
     static constexpr const char* kWords[] = {"idle", "starting", "up", "down", "failed"};
     state_ = state;
-    const char* word = kWords[int(state)];
-    logLine(std::string("status: ") + word);
-    control_.writeStatus(word);
+    const std::string word = kWords[int(state)];
+    if (writtenStatus_ == word)
+        return;
+    logLine("status: " + word);
+    if (control_.writeStatus(word))
+        writtenStatus_ = word;
+    else
+        writtenStatus_.reset();
 }
 
 std::optional<std::string> Daemon::readWord(const char* name, std::string& problem) const {
@@ -407,6 +417,7 @@ int Daemon::run() {
         if (!shuttingDown)
             scan();
         checkStarting();
+        enforceLogBound();
     }
 
     logLine("stopping");
@@ -421,6 +432,7 @@ int Daemon::run() {
 } // namespace
 
 int runDaemon(const DaemonOptions& options) {
+    boundLog(kLogLimit);
     std::error_code error;
     umask(022);
     fs::create_directories(options.stateDir, error);

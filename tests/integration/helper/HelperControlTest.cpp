@@ -4,7 +4,9 @@
 #include "HelperFixture.h"
 #include "NetworkNamespace.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
@@ -250,6 +252,95 @@ private slots:
         QVERIFY2(daemon_->log().contains(logLine), daemon_->log().constData());
         // Nothing but the daemon is left running.
         QTRY_COMPARE_WITH_TIMEOUT(ns_->processes().size(), 1, 10000);
+    }
+
+    // A folder (or anything else) at a request's name is refused once and taken out of the way; the
+    // status is written once, and nothing more happens until the next real request.
+    void refusesAFolderAtARequestNameOnce_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("empty connect folder") << QStringLiteral("connect") << false;
+        QTest::newRow("connect folder with files in it") << QStringLiteral("connect") << true;
+        QTest::newRow("empty stop folder") << QStringLiteral("stop") << false;
+    }
+
+    void refusesAFolderAtARequestNameOnce() {
+        QFETCH(QString, name);
+        QFETCH(bool, filled);
+        startDaemon({"--engine", "simulate"});
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("idle"), 10000);
+        const QString control = dir_->filePath("state/control");
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        // The status is written by a rename from a fresh name; the kernel merges a repeated event into the
+        // one before it, so the source's event is watched too.
+        QVERIFY(inotify_add_watch(watch, encode(control).constData(), IN_MOVED_FROM | IN_MOVED_TO) >= 0);
+
+        // Made under another name and renamed into place, or the daemon could take it away half-made.
+        const QString made = control + "/.folder";
+        QVERIFY(QDir().mkpath(made + (filled ? "/inner" : "")));
+        if (filled) {
+            QFile file(made + "/inner/file");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(::rename(encode(made).constData(), encode(control + "/" + name).constData()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("failed"), 10000);
+        const QByteArray refusal = "request " + name.toUtf8() + " refused: it is not a regular file";
+        QTRY_VERIFY_WITH_TIMEOUT(daemon_->log().contains(refusal), 10000);
+
+        // Over a quiet while: no status written again, not a line logged.
+        const auto statusWrites = [&] {
+            int writes = 0;
+            alignas(inotify_event) char buffer[4096];
+            for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+                for (char* at = buffer; at < buffer + n;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(at);
+                    writes +=
+                        (event->mask & IN_MOVED_TO) && event->len > 0 && QByteArray(event->name) == "status";
+                    at += sizeof(inotify_event) + event->len;
+                }
+            return writes;
+        };
+        statusWrites();
+        const QByteArray logBefore = daemon_->log();
+        QTest::qWait(2000);
+        QCOMPARE(statusWrites(), 0);
+        ::close(watch);
+        QCOMPARE(daemon_->log().size(), logBefore.size());
+        QCOMPARE(daemon_->log().count(refusal), 1);
+        QCOMPARE(daemon_->log().count("status: failed"), 1);
+        QVERIFY(!QFileInfo::exists(control + "/" + name));
+
+        writeConnectSettings(*daemon_, false, "203.0.113.10");
+        daemon_->request("connect");
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("up"), 30000);
+    }
+
+    void replacesAFolderAtTheStatus() {
+        const QString control = dir_->filePath("state/control");
+        QVERIFY(QDir().mkpath(control + "/status/inner"));
+        QVERIFY(QFile::setPermissions(control, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        startDaemon({"--engine", "simulate"});
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("idle"), 10000);
+    }
+
+    // Engine output fills the same file as the daemon's log; the file stays small however much comes.
+    void keepsItsLogSmall() {
+        const QString config = dir_->filePath("engines.conf");
+        {
+            QFile file(config);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("solvane /bin/dd if=/dev/zero bs=64k count=48\n");
+        }
+        startDaemon({"--engine-config", config});
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("idle"), 10000);
+        writeConnectSettings(*daemon_, false, "203.0.113.10");
+        daemon_->request("connect");
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("failed"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(daemon_->log().contains("status: failed"), 10000);
+        const qint64 size = QFileInfo(dir_->filePath("daemon.log")).size();
+        QVERIFY2(size <= 1024 * 1024, qPrintable(QString::number(size)));
+        QVERIFY(daemon_->log().contains("older lines were dropped"));
     }
 
 private:
