@@ -5,6 +5,7 @@
 #include "Log.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -123,19 +124,42 @@ std::optional<ControlDirectory::Entry> ControlDirectory::entry(const char* name)
     return entry;
 }
 
+namespace {
+
+std::string unpredictableName(const std::string& prefix) {
+    static std::mt19937_64 random{std::random_device{}()};
+    return prefix + std::to_string(random());
+}
+
+} // namespace
+
+bool ControlDirectory::moveAside(const char* name) const {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string aside = unpredictableName(std::string(".refused-") + name + "-");
+        if (renameat2(fd_, name, fd_, aside.c_str(), RENAME_NOREPLACE) == 0 || errno == ENOENT)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    logErrno(std::string("cannot move ") + name + " out of the way");
+    return false;
+}
+
 void ControlDirectory::consume(const char* name) const {
-    if (unlinkat(fd_, name, 0) != 0 && errno != ENOENT)
-        logErrno(std::string("cannot remove the request ") + name);
+    if (unlinkat(fd_, name, 0) == 0 || errno == ENOENT)
+        return;
+    if (errno == EISDIR && (unlinkat(fd_, name, AT_REMOVEDIR) == 0 || errno == ENOENT))
+        return;
+    moveAside(name);
 }
 
 bool ControlDirectory::writeStatus(const std::string& word) const {
-    static std::mt19937_64 random{std::random_device{}()};
     // An unpredictable name created exclusively: a file or link planted in advance cannot be written
     // through.
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        temporary = ".status-" + std::to_string(random());
+        temporary = unpredictableName(".status-");
         fd = openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -148,7 +172,11 @@ bool ControlDirectory::writeStatus(const std::string& word) const {
     const bool written = ::write(fd, content.data(), content.size()) == ssize_t(content.size());
     fchmod(fd, 0644);
     ::close(fd);
-    if (!written || renameat(fd_, temporary.c_str(), fd_, "status") != 0) {
+    bool replaced = written && renameat(fd_, temporary.c_str(), fd_, "status") == 0;
+    // A folder in its place would keep the status from ever being written.
+    if (written && !replaced && errno == EISDIR && moveAside("status"))
+        replaced = renameat(fd_, temporary.c_str(), fd_, "status") == 0;
+    if (!replaced) {
         logErrno("cannot replace the status");
         unlinkat(fd_, temporary.c_str(), 0);
         return false;

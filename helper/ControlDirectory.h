@@ -39,7 +39,8 @@ public:
     };
     // Looks at a request file without opening it; nullopt when absent.
     std::optional<Entry> entry(const char* name) const;
-    // Removes a request file (never what a link points to).
+    // Removes a request, whatever kind of entry it is (never what a link points to). A folder that
+    // cannot simply be removed is renamed out of the way, so no later scan finds it again.
     void consume(const char* name) const;
 
     // Replaces "status" atomically with a fresh root-owned file holding `word`.
@@ -52,6 +53,8 @@ private:
         : fd_(fd)
         , owner_(owner) {}
     std::string refusalOf(const struct stat& info, std::size_t maxBytes) const;
+    // Renames an entry to a fresh hidden name; the client's user keeps whatever it holds.
+    bool moveAside(const char* name) const;
 
     int fd_ = -1;
     // Files must belong to the directory's owner (the client's user) or to root.

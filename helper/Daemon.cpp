@@ -4,6 +4,7 @@
 #include "Daemon.h"
 
 #include "ControlDirectory.h"
+#include "EngineConfigCheck.h"
 #include "KillSwitch.h"
 #include "Log.h"
 #include "Process.h"
@@ -21,11 +22,13 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace kestrow::helper {
 
@@ -38,6 +41,8 @@ constexpr std::size_t kWordLimit = 64;
 constexpr std::size_t kSolvaneLimit = 256 * 1024;
 constexpr std::size_t kNembraLimit = 64 * 1024;
 constexpr int kEngineGraceMs = 3000;
+// The detached daemon logs to a file under the state directory; whatever floods it, it stays this small.
+constexpr std::size_t kLogLimit = 1024 * 1024;
 
 // The interface carrying the tunnel address whose name has the platform's tunnel prefix; empty if none.
 std::string findTunnelInterface() {
@@ -58,21 +63,41 @@ std::string findTunnelInterface() {
     return found;
 }
 
-bool writePrivateFile(const fs::path& path, const std::string& content) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, content.data(), content.size()) == ssize_t(content.size());
-    ::close(fd);
-    return written;
+struct Descriptor {
+    explicit Descriptor(int descriptor)
+        : fd(descriptor) {}
+    Descriptor(Descriptor&& other) noexcept
+        : fd(std::exchange(other.fd, -1)) {}
+    Descriptor& operator=(Descriptor&&) = delete;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+};
+
+// An engine file as a sealed in-memory copy, handed to the engines as an open descriptor: their user
+// cannot read root's files, nobody else can open the copy, and nobody can change it under them.
+Descriptor sealedCopy(const char* name, const std::string& content) {
+    Descriptor copy(memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (copy.fd < 0 || ::write(copy.fd, content.data(), content.size()) != ssize_t(content.size()) ||
+        fcntl(copy.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
+        lseek(copy.fd, 0, SEEK_SET) != 0)
+        return Descriptor(-1);
+    return copy;
+}
+
+// Where an engine finds the descriptor passed to it in position `index`.
+std::string passedFdPath(std::size_t index) {
+    return "/proc/self/fd/" + std::to_string(3 + index);
 }
 
 class Daemon {
 public:
-    Daemon(const DaemonOptions& options, ControlDirectory control)
+    Daemon(const DaemonOptions& options, ControlDirectory control, Confinement confinement)
         : options_(options)
         , control_(std::move(control))
-        , runDir_(options.stateDir / "run") {}
+        , confinement_(confinement) {}
 
     int run();
 
@@ -95,8 +120,11 @@ private:
 
     const DaemonOptions& options_;
     ControlDirectory control_;
-    fs::path runDir_;
+    Confinement confinement_;
     State state_ = State::Idle;
+    // The word the status file was last given; a file rewritten with the same word would only wake the
+    // directory watch again.
+    std::optional<std::string> writtenStatus_;
     bool wanted_ = false;
     bool killSwitch_ = false;
     std::string serverIp_;
@@ -111,9 +139,14 @@ private:
 void Daemon::setStatus(State state) {
     static constexpr const char* kWords[] = {"idle", "starting", "up", "down", "failed"};
     state_ = state;
-    const char* word = kWords[int(state)];
-    logLine(std::string("status: ") + word);
-    control_.writeStatus(word);
+    const std::string word = kWords[int(state)];
+    if (writtenStatus_ == word)
+        return;
+    logLine("status: " + word);
+    if (control_.writeStatus(word))
+        writtenStatus_ = word;
+    else
+        writtenStatus_.reset();
 }
 
 std::optional<std::string> Daemon::readWord(const char* name, std::string& problem) const {
@@ -204,15 +237,17 @@ void Daemon::handleConnect() {
     if (!options_.engines.engines.contains(*protocol))
         return refuseConnect("no engine configured for the protocol");
 
-    // The engines read root's private copies, which the user can no longer change under them.
+    // Passed to the engines in this order.
     struct Input {
         const char* name;
         std::size_t limit;
+        std::string (*refusal)(std::string_view);
     };
-    std::vector<Input> inputs = {{"solvane.json", kSolvaneLimit}};
+    std::vector<Input> inputs = {{"solvane.json", kSolvaneLimit, solvaneConfigRefusal}};
     if (*protocol == "nembra")
-        inputs.push_back({"nembra.conf", kNembraLimit});
-    EngineInputs engineInputs{runDir_ / "solvane.json", runDir_ / "nembra.conf", serverIp_};
+        inputs.push_back({"nembra.conf", kNembraLimit, nembraProfileRefusal});
+    const EngineInputs engineInputs{passedFdPath(0), passedFdPath(1), serverIp_};
+    std::vector<Descriptor> copies;
     for (const Input& input : inputs) {
         const ControlDirectory::ReadResult file = control_.read(input.name, input.limit);
         if (!file.refusal.empty())
@@ -221,7 +256,10 @@ void Daemon::handleConnect() {
             return refuseConnect(std::string(input.name) + " is missing");
         if (trimmed(*file.content).empty())
             return refuseConnect(std::string(input.name) + " is empty");
-        if (!writePrivateFile(runDir_ / input.name, *file.content))
+        if (const std::string refusal = input.refusal(*file.content); !refusal.empty())
+            return refuseConnect(std::string(input.name) + " " + refusal);
+        copies.push_back(sealedCopy(input.name, *file.content));
+        if (copies.back().fd < 0)
             return refuseConnect(std::string("cannot copy ") + input.name);
     }
 
@@ -232,6 +270,9 @@ void Daemon::handleConnect() {
 
     SpawnOptions spawnOptions;
     spawnOptions.outputFd = STDERR_FILENO;
+    spawnOptions.confinement = confinement_;
+    for (const Descriptor& copy : copies)
+        spawnOptions.passedFds.push_back(copy.fd);
     for (const auto& command : engineCommands(options_.engines, *protocol, engineInputs)) {
         const pid_t pid = spawn(command, spawnOptions);
         if (pid < 0)
@@ -407,6 +448,7 @@ int Daemon::run() {
         if (!shuttingDown)
             scan();
         checkStarting();
+        enforceLogBound();
     }
 
     logLine("stopping");
@@ -421,6 +463,7 @@ int Daemon::run() {
 } // namespace
 
 int runDaemon(const DaemonOptions& options) {
+    boundLog(kLogLimit);
     std::error_code error;
     umask(022);
     fs::create_directories(options.stateDir, error);
@@ -430,19 +473,9 @@ int runDaemon(const DaemonOptions& options) {
         logErrno("cannot create " + controlPath.string());
         return 1;
     }
-    const fs::path runPath = options.stateDir / "run";
-    if (mkdir(runPath.c_str(), 0700) != 0 && errno != EEXIST) {
-        logErrno("cannot create " + runPath.string());
-        return 1;
-    }
-    struct stat runInfo {};
-    if (lstat(runPath.c_str(), &runInfo) != 0 || !S_ISDIR(runInfo.st_mode) || runInfo.st_uid != 0 ||
-        (runInfo.st_mode & 077)) {
-        logLine(runPath.string() + " must be a directory only root can use");
-        return 1;
-    }
     std::optional<ControlDirectory> control = ControlDirectory::open(controlPath);
-    if (!control)
+    const std::optional<Confinement> confinement = engineConfinement();
+    if (!control || !confinement)
         return 1;
 
     const fs::path lockPath = options.stateDir / "helperd.lock";
@@ -457,7 +490,7 @@ int runDaemon(const DaemonOptions& options) {
 
     logLine("started for " + options.stateDir.string() + " with " +
             (options.engines.simulated ? "the simulated engine" : "the configured engines"));
-    Daemon daemon(options, std::move(*control));
+    Daemon daemon(options, std::move(*control), *confinement);
     return daemon.run();
 }
 

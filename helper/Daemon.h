@@ -9,7 +9,7 @@
 namespace kestrow::helper {
 
 struct DaemonOptions {
-    // Holds control/ (the client's), run/ (root's copies of the engine files) and the lock file.
+    // Holds control/ (the client's) and the lock file.
     std::filesystem::path stateDir;
     EngineTable engines;
     // Without inotify the directory is rescanned on a short timer.

@@ -88,9 +88,9 @@ std::vector<std::vector<std::string>> engineCommands(const EngineTable& table, c
         for (std::size_t i = 0; i < configured.size(); ++i) {
             const std::string& argument = configured[i];
             if (argument == kSolvanePlaceholder) {
-                command.push_back(inputs.solvaneConfig.string());
+                command.push_back(inputs.solvaneConfig);
             } else if (argument == kNembraPlaceholder) {
-                command.push_back(inputs.nembraConfig.string());
+                command.push_back(inputs.nembraConfig);
             } else if (argument == kServerIpPlaceholder) {
                 // Without an address, the option that precedes it goes too.
                 if (!inputs.serverIp.empty())

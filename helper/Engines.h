@@ -11,8 +11,8 @@
 
 namespace kestrow::helper {
 
-// Words a configured argument may be exactly, replaced by the daemon's private copies of the files and
-// the validated server address.
+// Words a configured argument may be exactly, replaced by paths to the sealed copies of the files the
+// engine is handed as open descriptors, and by the validated server address.
 inline constexpr const char* kSolvanePlaceholder = "{solvane.json}";
 inline constexpr const char* kNembraPlaceholder = "{nembra.conf}";
 inline constexpr const char* kServerIpPlaceholder = "{server_ip}";
@@ -30,8 +30,8 @@ EngineTable simulatedEngines();
 std::optional<EngineTable> loadEngineConfig(const std::filesystem::path& path);
 
 struct EngineInputs {
-    std::filesystem::path solvaneConfig;
-    std::filesystem::path nembraConfig;
+    std::string solvaneConfig;
+    std::string nembraConfig;
     // Canonical address, or empty.
     std::string serverIp;
 };

@@ -26,14 +26,29 @@ std::string killSwitchScript(const std::optional<KillSwitchRules>& rules) {
     std::string script = "add table " + table + "\ndelete table " + table + "\n";
     if (!rules)
         return script;
+    const bool tunnel = isPlainInterfaceName(rules->tunnelInterface);
+    const std::optional<std::string> server = canonicalIpv4(rules->serverIp);
     script += "table " + table + " {\n";
     script += "\tchain output {\n";
     script += "\t\ttype filter hook output priority filter; policy drop;\n";
     script += "\t\toifname \"lo\" accept\n";
-    if (isPlainInterfaceName(rules->tunnelInterface))
+    if (tunnel)
         script += "\t\toifname \"" + rules->tunnelInterface + "\" accept\n";
-    if (const auto server = canonicalIpv4(rules->serverIp))
+    if (server)
         script += "\t\tip daddr " + *server + " accept\n";
+    script += "\t}\n";
+    // Traffic this machine routes for others (container and VM bridges, a shared connection) meets the
+    // same policy; what comes back out of the tunnel or from the server may reach them.
+    script += "\tchain forward {\n";
+    script += "\t\ttype filter hook forward priority filter; policy drop;\n";
+    if (tunnel) {
+        script += "\t\toifname \"" + rules->tunnelInterface + "\" accept\n";
+        script += "\t\tiifname \"" + rules->tunnelInterface + "\" accept\n";
+    }
+    if (server) {
+        script += "\t\tip daddr " + *server + " accept\n";
+        script += "\t\tip saddr " + *server + " accept\n";
+    }
     script += "\t}\n}\n";
     return script;
 }

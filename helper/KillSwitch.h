@@ -1,5 +1,5 @@
 // The kill switch: one nftables table owned by the helper that lets out only loopback, the tunnel
-// interface and the VPN server.
+// interface and the VPN server, both from this machine and from what it forwards for others.
 #pragma once
 
 #include <optional>

@@ -30,6 +30,11 @@ std::vector<char*> cArguments(const std::vector<std::string>& argv) {
     return result;
 }
 
+[[noreturn]] void reportAndExit(int reportFd, int error) {
+    [[maybe_unused]] ssize_t n = ::write(reportFd, &error, sizeof error);
+    _exit(127);
+}
+
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void execChild(const std::vector<char*>& argv, int inFd, int outFd, int errFd, int reportFd,
                             pid_t parent, const SpawnOptions& options) {
@@ -40,30 +45,50 @@ std::vector<char*> cArguments(const std::vector<std::string>& argv) {
         ::signal(signal, SIG_DFL);
     if (options.ownProcessGroup)
         setpgid(0, 0);
+    if (options.confinement)
+        if (const int error = confineChild(*options.confinement))
+            reportAndExit(reportFd, error);
+    // Set after the switch of user, which clears the parent-death signal.
     if (options.dieWithParent) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent)
             _exit(127);
     }
-    if (dup2(inFd, STDIN_FILENO) < 0 || dup2(outFd, STDOUT_FILENO) < 0 || dup2(errFd, STDERR_FILENO) < 0) {
-        int error = errno;
-        [[maybe_unused]] ssize_t n = ::write(reportFd, &error, sizeof error);
-        _exit(127);
-    }
-    // The report pipe is close-on-exec; everything else beyond the standard three goes now.
-    for (int fd = 3; fd < 1024; ++fd)
+    // Every descriptor that must survive first moves above the numbers the child's ones take, so that no
+    // dup2 below overwrites another that is still needed.
+    const std::size_t passed = options.passedFds.size();
+    const int firstFree = 3 + int(passed);
+    int moved[kMaxPassedFds];
+    for (std::size_t i = 0; i < passed; ++i)
+        moved[i] = fcntl(options.passedFds[i], F_DUPFD_CLOEXEC, firstFree);
+    inFd = fcntl(inFd, F_DUPFD_CLOEXEC, firstFree);
+    outFd = fcntl(outFd, F_DUPFD_CLOEXEC, firstFree);
+    errFd = fcntl(errFd, F_DUPFD_CLOEXEC, firstFree);
+    const int report = fcntl(reportFd, F_DUPFD_CLOEXEC, firstFree);
+    if (report < 0)
+        reportAndExit(reportFd, errno);
+    reportFd = report;
+    if (dup2(inFd, STDIN_FILENO) < 0 || dup2(outFd, STDOUT_FILENO) < 0 || dup2(errFd, STDERR_FILENO) < 0)
+        reportAndExit(reportFd, errno);
+    for (std::size_t i = 0; i < passed; ++i)
+        if (dup2(moved[i], 3 + int(i)) < 0)
+            reportAndExit(reportFd, errno);
+    // The report pipe is close-on-exec; everything else beyond the child's own goes now.
+    for (int fd = firstFree; fd < 1024; ++fd)
         if (fd != reportFd)
             ::close(fd);
     execve(argv[0], argv.data(), kEnvironment);
-    int error = errno;
-    [[maybe_unused]] ssize_t n = ::write(reportFd, &error, sizeof error);
-    _exit(127);
+    reportAndExit(reportFd, errno);
 }
 
 pid_t start(const std::vector<std::string>& argv, int inFd, int outFd, int errFd,
             const SpawnOptions& options) {
     if (argv.empty() || argv[0].empty() || argv[0][0] != '/') {
         logLine("refusing to start a program without an absolute path");
+        return -1;
+    }
+    if (options.passedFds.size() > kMaxPassedFds) {
+        logLine("refusing to hand a program more than " + std::to_string(kMaxPassedFds) + " descriptors");
         return -1;
     }
     int report[2];

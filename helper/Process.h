@@ -2,6 +2,9 @@
 // descriptors beyond the three standard ones.
 #pragma once
 
+#include "Confinement.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -16,7 +19,13 @@ struct SpawnOptions {
     bool dieWithParent = true;
     // Descriptors for the child's standard output and error; -1 means /dev/null.
     int outputFd = -1;
+    // Descriptors the child gets as 3, 4, … in this order (at most kMaxPassedFds).
+    std::vector<int> passedFds;
+    // When set, the child runs confined (see Confinement.h).
+    std::optional<Confinement> confinement;
 };
+
+inline constexpr std::size_t kMaxPassedFds = 8;
 
 // The pid of the running child, or -1 (logged) when it could not be started, including a failed exec.
 pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options);

@@ -49,4 +49,15 @@ bool isPlainInterfaceName(std::string_view name) {
     return true;
 }
 
+bool isLoopbackAddress(std::string_view text) {
+    if (text.empty() || text.size() >= INET6_ADDRSTRLEN)
+        return false;
+    const std::string address(text);
+    in_addr ipv4{};
+    if (inet_pton(AF_INET, address.c_str(), &ipv4) == 1)
+        return (ntohl(ipv4.s_addr) >> 24) == 127;
+    in6_addr ipv6{};
+    return inet_pton(AF_INET6, address.c_str(), &ipv6) == 1 && IN6_IS_ADDR_LOOPBACK(&ipv6);
+}
+
 } // namespace kestrow::helper

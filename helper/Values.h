@@ -14,5 +14,7 @@ std::optional<std::string> canonicalIpv4(std::string_view text);
 std::optional<bool> parseSwitch(std::string_view text);
 // A network interface name that is safe to put into a firewall rule.
 bool isPlainInterfaceName(std::string_view name);
+// A literal address only this machine can reach: 127.0.0.0/8 or ::1, in their plain textual forms.
+bool isLoopbackAddress(std::string_view text);
 
 } // namespace kestrow::helper

@@ -1,5 +1,6 @@
 // The kill switch of kestrow-helperd, seen from outside: the helper's namespace reaches an "internet"
-// namespace over a veth pair, and counters on the far end show which packets got out.
+// namespace over a veth pair, and counters on the far end show which packets got out, whether the
+// helper's machine sent them or forwarded them for a guest behind it.
 #include "HelperFixture.h"
 #include "NetworkNamespace.h"
 
@@ -89,7 +90,7 @@ private slots:
         QCOMPARE(client_->sendUdp(kOutside, kPort, 5), 5);
         QTRY_VERIFY_WITH_TIMEOUT(client_->interfaceNamed(tunnel->name)->txPackets >= tunnel->txPackets + 5,
                                  10000);
-        QCOMPARE(leakedSince(leaked), std::optional<quint64>(0));
+        QCOMPARE(leakedSince(leaked, *client_), std::optional<quint64>(0));
 
         // The engine dies: the kill switch stays and nothing but the server address gets out.
         const QList<qint64> engines = simulatedEngines(*client_);
@@ -100,7 +101,7 @@ private slots:
         QVERIFY(killSwitchPresent(*client_));
         leaked = counter("leaked");
         client_->sendUdp(kOutside, kPort, 5);
-        QCOMPARE(leakedSince(leaked), std::optional<quint64>(0));
+        QCOMPARE(leakedSince(leaked, *client_), std::optional<quint64>(0));
 
         // Stop: the table goes and normal traffic flows again.
         daemon_->request("stop");
@@ -168,6 +169,66 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(counter("leaked") >= leaked + 3, 10000);
     }
 
+    // A guest (a container, a VM, a device on a shared connection) routes through the helper's machine.
+    void blocksForwardedTrafficWhileWanted_data() {
+        QTest::addColumn<bool>("killSwitch");
+        QTest::newRow("kill switch on") << true;
+        QTest::newRow("kill switch off") << false;
+    }
+
+    void blocksForwardedTrafficWhileWanted() {
+        QFETCH(bool, killSwitch);
+        NetworkNamespace guest;
+        QCOMPARE(guest
+                     .run({"sysctl", "-qw", "net.ipv6.conf.all.disable_ipv6=1",
+                           "net.ipv6.conf.default.disable_ipv6=1"})
+                     .exitCode,
+                 0);
+        client_->addVethPair("kg0", guest, "kg1");
+        client_->ip({"addr", "add", "10.88.0.1/24", "dev", "kg0"});
+        client_->ip({"link", "set", "kg0", "up"});
+        QCOMPARE(client_->run({"sysctl", "-qw", "net.ipv4.ip_forward=1"}).exitCode, 0);
+        guest.ip({"addr", "add", "10.88.0.2/24", "dev", "kg1"});
+        guest.ip({"link", "set", "kg1", "up"});
+        guest.ip({"route", "add", "default", "via", "10.88.0.1"});
+        const auto answers = guest.run({"nft", "-f", "-"}, R"(table inet kestrow_probe {
+    counter answers {}
+    chain arriving {
+        type filter hook prerouting priority -300; policy accept;
+        iifname "kg1" ip saddr 198.51.100.7 counter name "answers"
+    }
+}
+)");
+        QVERIFY2(answers.exitCode == 0, answers.errorOutput.constData());
+
+        startDaemon();
+        writeConnectSettings(*daemon_, killSwitch, kServer);
+        daemon_->request("connect");
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("up"), 30000);
+        const auto tunnel = client_->interfaceWithAddress(kTunnelAddress);
+        QVERIFY(tunnel);
+
+        // Up: the guest's traffic enters the tunnel, the answers come back to it, and none of it leaks.
+        quint64 leaked = counter("leaked");
+        const quint64 answered = counter(guest, "answers");
+        QCOMPARE(guest.sendUdp(kOutside, kPort, 5), 5);
+        QTRY_VERIFY_WITH_TIMEOUT(client_->interfaceNamed(tunnel->name)->txPackets >= tunnel->txPackets + 5,
+                                 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(counter(guest, "answers"), answered + 5, 10000);
+        QCOMPARE(leakedSince(leaked, guest), std::optional<quint64>(0));
+
+        // The engine dies and the routes go back to the veth: only the kill switch holds the guest's
+        // traffic back now.
+        const QList<qint64> engines = simulatedEngines(*client_);
+        QCOMPARE(engines.size(), 1);
+        QCOMPARE(::kill(pid_t(engines.first()), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("down"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!client_->interfaceWithAddress(kTunnelAddress), 10000);
+        leaked = counter("leaked");
+        QCOMPARE(guest.sendUdp(kOutside, kPort, 5), 5);
+        QCOMPARE(leakedSince(leaked, guest), std::optional<quint64>(killSwitch ? 0 : 5));
+    }
+
 private:
     void startDaemon() {
         daemon_.reset();
@@ -176,8 +237,10 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!daemon_->status().isEmpty(), 10000);
     }
 
-    quint64 counter(const QString& name) const {
-        const auto listed = internet_->run({"nft", "-j", "list", "counter", "inet", "kestrow_probe", name});
+    quint64 counter(const QString& name) const { return counter(*internet_, name); }
+
+    static quint64 counter(const NetworkNamespace& ns, const QString& name) {
+        const auto listed = ns.run({"nft", "-j", "list", "counter", "inet", "kestrow_probe", name});
         for (const QJsonValue& entry :
              QJsonDocument::fromJson(listed.output).object().value("nftables").toArray())
             if (const QJsonObject counter = entry.toObject().value("counter").toObject(); !counter.isEmpty())
@@ -186,11 +249,12 @@ private:
     }
 
     // Packets that left the veth since `baseline`, other than to the server. A datagram to the server,
-    // which the kill switch lets out, takes the same veth after whatever was sent before it: once it has
-    // arrived, anything that leaked before it has been counted too. nullopt if the marker never arrives.
-    std::optional<quint64> leakedSince(quint64 baseline) const {
+    // which the kill switch lets out, takes the same way from `sender` after whatever it sent before:
+    // once it has arrived, anything that leaked before it has been counted too. nullopt if the marker
+    // never arrives.
+    std::optional<quint64> leakedSince(quint64 baseline, const NetworkNamespace& sender) const {
         const quint64 server = counter("server");
-        if (client_->sendUdp(kServer, kPort, 1) != 1 ||
+        if (sender.sendUdp(kServer, kPort, 1) != 1 ||
             !QTest::qWaitFor([&] { return counter("server") > server; }, 10000))
             return std::nullopt;
         return counter("leaked") - baseline;
