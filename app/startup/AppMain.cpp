@@ -20,6 +20,7 @@
 #include "core/theme/ThemeCubit.h"
 #include "core/tv/TvDetection.h"
 #include "features/auth/AuthFeature.h"
+#include "features/settings/SettingsFeature.h"
 #include "features/vpn/VpnFeature.h"
 #include "startup/AppRoutes.h"
 
@@ -33,6 +34,7 @@ Q_IMPORT_QML_PLUGIN(Kestrow_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_VpnPlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_SettingsPlugin)
 
 namespace kestrow {
 
@@ -74,6 +76,7 @@ void configureDependencies(channel::BinaryMessenger& messenger) {
     });
     registerAuth(registry);
     registerVpn(registry);
+    registerSettings(registry);
     registry.registerSingleton<AppRouter>(
         std::make_shared<AppRouter>(registry.get<SecureStorage>(), appRoutes(registry)));
 }

@@ -5,6 +5,9 @@
 
 namespace kestrow {
 
+// The application's version as the host set it from the build; empty while it has not.
+QString appVersion();
+
 // This build's number, set by the build (KESTROW_BUILD_NUMBER).
 QString buildNumber();
 

@@ -73,6 +73,8 @@ public:
     virtual QCoro::Task<> openVpnSettings() = 0;
     virtual QCoro::Task<> requestDisableBatteryOptimization() = 0;
     virtual QCoro::Task<bool> isIgnoringBatteryOptimizations() = 0;
+    // The machine's own identifier; none when the host has no non-empty one to give.
+    virtual QCoro::Task<std::optional<QString>> getDeviceId() = 0;
 
 signals:
     void statusEvent(const kestrow::VpnStatusEvent& event);

@@ -229,4 +229,11 @@ QCoro::Task<> VpnMethodChannel::requestDisableBatteryOptimization() {
     co_await invoke(vpn::method::kRequestDisableBatteryOptimization);
 }
 
+QCoro::Task<std::optional<QString>> VpnMethodChannel::getDeviceId() {
+    const QVariant reply = co_await invoke(vpn::method::kGetDeviceId);
+    if (reply.typeId() != QMetaType::QString || reply.toString().isEmpty())
+        co_return std::nullopt;
+    co_return reply.toString();
+}
+
 } // namespace kestrow

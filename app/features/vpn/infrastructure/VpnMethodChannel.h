@@ -31,6 +31,7 @@ public:
     QCoro::Task<> openVpnSettings() override;
     QCoro::Task<> requestDisableBatteryOptimization() override;
     QCoro::Task<bool> isIgnoringBatteryOptimizations() override;
+    QCoro::Task<std::optional<QString>> getDeviceId() override;
 
     // The wire forms; nothing when the event must be dropped.
     static std::optional<VpnStatusEvent> decodeStatus(const QVariant& event);

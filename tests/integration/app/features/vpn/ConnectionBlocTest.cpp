@@ -87,6 +87,7 @@ public:
     QCoro::Task<> openVpnSettings() override { co_return; }
     QCoro::Task<> requestDisableBatteryOptimization() override { co_return; }
     QCoro::Task<bool> isIgnoringBatteryOptimizations() override { co_return true; }
+    QCoro::Task<std::optional<QString>> getDeviceId() override { co_return std::nullopt; }
 
 private:
     static void end(Outcome outcome) {

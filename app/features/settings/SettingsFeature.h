@@ -1,0 +1,13 @@
+// What the settings feature adds to the application: the local preferences and the account actions of
+// the settings area as services in the registry.
+#pragma once
+
+namespace kestrow {
+
+class ServiceRegistry;
+
+// Needs the core services (ApiClient, ThemeCubit), the accounts' AuthRepository and the VPN host's
+// VpnPlatformInterface registered first.
+void registerSettings(ServiceRegistry& registry);
+
+} // namespace kestrow
