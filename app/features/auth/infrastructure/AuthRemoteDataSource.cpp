@@ -1,11 +1,11 @@
 #include "AuthRemoteDataSource.h"
 
+#include "core/network/ApiCall.h"
 #include "core/network/ApiClient.h"
 #include "core/utils/JsonReader.h"
 #include "features/auth/infrastructure/AuthTokensModel.h"
 
 #include <QDebug>
-#include <type_traits>
 
 namespace kestrow {
 
@@ -24,23 +24,6 @@ SignIn signInFrom(const json& data) {
     return SignIn{.tokens = std::move(tokens), .user = std::move(user)};
 }
 
-void ignoreAnswer(const json&) {}
-
-// One call inside the guard every call shares: whatever goes wrong, sending it or reading its answer with
-// decode, is thrown on as the Failure the user sees. The frame holds the client until the call is over.
-template <typename Decode>
-QCoro::Task<std::invoke_result_t<Decode, const json&>> call(std::shared_ptr<ApiClient> api, QByteArray method,
-                                                            QString path, std::optional<json> body,
-                                                            Decode decode) {
-    try {
-        HttpClient& client = api->client();
-        const HttpResponse response = co_await client.send(client.prepare(method, path, std::move(body)));
-        co_return decode(response.data);
-    } catch (...) {
-        throw ApiClient::mapError(std::current_exception());
-    }
-}
-
 } // namespace
 
 AuthRemoteDataSource::AuthRemoteDataSource(std::shared_ptr<ApiClient> api)
@@ -48,7 +31,7 @@ AuthRemoteDataSource::AuthRemoteDataSource(std::shared_ptr<ApiClient> api)
 
 QCoro::Task<SignIn> AuthRemoteDataSource::login(QString identifier, QString password) {
     json body{{"identifier", text(identifier)}, {"password", text(password)}};
-    return call(api_, "POST", QStringLiteral("/auth/login"), std::move(body), &signInFrom);
+    return apiCall(api_, "POST", QStringLiteral("/auth/login"), std::move(body), &signInFrom);
 }
 
 QCoro::Task<> AuthRemoteDataSource::registerAccount(QString email, std::optional<QString> firstName,
@@ -58,7 +41,7 @@ QCoro::Task<> AuthRemoteDataSource::registerAccount(QString email, std::optional
         body["firstName"] = text(*firstName);
     if (lastName)
         body["lastName"] = text(*lastName);
-    return call(api_, "POST", QStringLiteral("/auth/register"), std::move(body), &ignoreAnswer);
+    return apiCall(api_, "POST", QStringLiteral("/auth/register"), std::move(body), &ignoreAnswer);
 }
 
 QCoro::Task<> AuthRemoteDataSource::logout(QString refreshToken) {
@@ -74,7 +57,7 @@ QCoro::Task<> AuthRemoteDataSource::logout(QString refreshToken) {
 }
 
 QCoro::Task<UserModel> AuthRemoteDataSource::getProfile() {
-    return call(api_, "GET", QStringLiteral("/users/me"), std::nullopt, &UserModel::fromJson);
+    return apiCall(api_, "GET", QStringLiteral("/users/me"), std::nullopt, &UserModel::fromJson);
 }
 
 QCoro::Task<UserModel> AuthRemoteDataSource::updateProfile(QString firstName, QString lastName,
@@ -82,44 +65,44 @@ QCoro::Task<UserModel> AuthRemoteDataSource::updateProfile(QString firstName, QS
     json body{{"firstName", text(firstName)}, {"lastName", text(lastName)}};
     if (!username.isEmpty())
         body["username"] = text(username);
-    return call(api_, "PATCH", QStringLiteral("/users/me"), std::move(body), &UserModel::fromJson);
+    return apiCall(api_, "PATCH", QStringLiteral("/users/me"), std::move(body), &UserModel::fromJson);
 }
 
 QCoro::Task<> AuthRemoteDataSource::forgotPassword(QString email) {
-    return call(api_, "POST", QStringLiteral("/auth/forgot-password"), json{{"email", text(email)}},
-                &ignoreAnswer);
+    return apiCall(api_, "POST", QStringLiteral("/auth/forgot-password"), json{{"email", text(email)}},
+                   &ignoreAnswer);
 }
 
 QCoro::Task<> AuthRemoteDataSource::verifyResetCode(QString email, QString code) {
-    return call(api_, "POST", QStringLiteral("/auth/verify-reset-code"),
-                json{{"email", text(email)}, {"code", text(code)}}, &ignoreAnswer);
+    return apiCall(api_, "POST", QStringLiteral("/auth/verify-reset-code"),
+                   json{{"email", text(email)}, {"code", text(code)}}, &ignoreAnswer);
 }
 
 QCoro::Task<> AuthRemoteDataSource::resetPassword(QString email, QString code, QString password) {
-    return call(api_, "POST", QStringLiteral("/auth/reset-password"),
-                json{{"email", text(email)}, {"code", text(code)}, {"password", text(password)}},
-                &ignoreAnswer);
+    return apiCall(api_, "POST", QStringLiteral("/auth/reset-password"),
+                   json{{"email", text(email)}, {"code", text(code)}, {"password", text(password)}},
+                   &ignoreAnswer);
 }
 
 QCoro::Task<> AuthRemoteDataSource::setPassword(QString password) {
-    return call(api_, "POST", QStringLiteral("/auth/set-password"), json{{"password", text(password)}},
-                &ignoreAnswer);
+    return apiCall(api_, "POST", QStringLiteral("/auth/set-password"), json{{"password", text(password)}},
+                   &ignoreAnswer);
 }
 
 QCoro::Task<> AuthRemoteDataSource::verifyEmail(QString email, QString code) {
-    return call(api_, "POST", QStringLiteral("/auth/verify-email"),
-                json{{"email", text(email)}, {"code", text(code)}}, &ignoreAnswer);
+    return apiCall(api_, "POST", QStringLiteral("/auth/verify-email"),
+                   json{{"email", text(email)}, {"code", text(code)}}, &ignoreAnswer);
 }
 
 QCoro::Task<> AuthRemoteDataSource::resendVerification(std::optional<QString> email) {
     std::optional<json> body;
     if (email)
         body = json{{"email", text(*email)}};
-    return call(api_, "POST", QStringLiteral("/auth/resend-verification"), std::move(body), &ignoreAnswer);
+    return apiCall(api_, "POST", QStringLiteral("/auth/resend-verification"), std::move(body), &ignoreAnswer);
 }
 
 QCoro::Task<OAuthSignIn> AuthRemoteDataSource::oauthLogin(QString idToken, QString provider) {
-    return call(
+    return apiCall(
         api_, "POST", QStringLiteral("/auth/oauth/") + provider, json{{"idToken", text(idToken)}},
         [](const json& data) {
             const bool requiresPasswordSetup =
@@ -131,7 +114,7 @@ QCoro::Task<OAuthSignIn> AuthRemoteDataSource::oauthLogin(QString idToken, QStri
 QCoro::Task<SocialProviders> AuthRemoteDataSource::providers() {
     const std::shared_ptr<ApiClient> api = api_;
     try {
-        co_return co_await call(
+        co_return co_await apiCall(
             api, "GET", QStringLiteral("/auth/providers"), std::nullopt, [](const json& data) {
                 const JsonReader reader(data, "the provider list");
                 return SocialProviders{.google = reader.optionalBool("google").value_or(false),

@@ -2,12 +2,13 @@
 
 #include "core/config/AppVersion.h"
 #include "core/device/PlatformWord.h"
+#include "core/network/ApiCall.h"
 #include "core/network/ApiClient.h"
 #include "features/settings/infrastructure/DeviceFingerprint.h"
 #include "features/settings/infrastructure/SettingsRecords.h"
 
 #include <QDebug>
-#include <type_traits>
+#include <QUrl>
 
 namespace kestrow {
 
@@ -15,21 +16,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-void ignoreAnswer(const json&) {}
-
-// One call inside the guard every call shares: whatever goes wrong, sending it or reading its answer with
-// decode, is thrown on as the Failure the user sees. The frame holds the client until the call is over.
-template <typename Decode>
-QCoro::Task<std::invoke_result_t<Decode, const json&>> call(std::shared_ptr<ApiClient> api, QByteArray method,
-                                                            QString path, std::optional<json> body,
-                                                            Decode decode) {
-    try {
-        HttpClient& client = api->client();
-        const HttpResponse response = co_await client.send(client.prepare(method, path, std::move(body)));
-        co_return decode(response.data);
-    } catch (...) {
-        throw ApiClient::mapError(std::current_exception());
-    }
+// A record's id from the backend stays one segment of the path, whatever characters it holds.
+QString pathSegment(const QString& id) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
 json registrationBody(const DeviceRegistration& device) {
@@ -54,7 +43,7 @@ SettingsRemoteDataSource::SettingsRemoteDataSource(std::shared_ptr<ApiClient> ap
     , hostFiles_(std::move(hostFiles)) {}
 
 QCoro::Task<QList<Device>> SettingsRemoteDataSource::getDevices() {
-    return call(api_, "GET", QStringLiteral("/devices"), std::nullopt, &devicesFromJson);
+    return apiCall(api_, "GET", QStringLiteral("/devices"), std::nullopt, &devicesFromJson);
 }
 
 QCoro::Task<DeviceRegistration> SettingsRemoteDataSource::currentDevice() {
@@ -73,7 +62,7 @@ QCoro::Task<> SettingsRemoteDataSource::registerCurrentDevice() {
     const std::shared_ptr<ApiClient> api = api_;
     try {
         const DeviceRegistration device = co_await currentDevice();
-        co_await call(api, "POST", QStringLiteral("/devices"), registrationBody(device), &ignoreAnswer);
+        co_await apiCall(api, "POST", QStringLiteral("/devices"), registrationBody(device), &ignoreAnswer);
     } catch (const Failure& failure) {
         qDebug().noquote() << "[SettingsRemoteDataSource] device not registered:" << failure.message();
     } catch (...) {
@@ -82,29 +71,32 @@ QCoro::Task<> SettingsRemoteDataSource::registerCurrentDevice() {
 }
 
 QCoro::Task<> SettingsRemoteDataSource::revokeDevice(QString id) {
-    return call(api_, "DELETE", QStringLiteral("/devices/") + id, std::nullopt, &ignoreAnswer);
+    return apiCall(api_, "DELETE", QStringLiteral("/devices/") + pathSegment(id), std::nullopt,
+                   &ignoreAnswer);
 }
 
 QCoro::Task<QList<UserSession>> SettingsRemoteDataSource::getSessions() {
-    return call(api_, "GET", QStringLiteral("/sessions"), std::nullopt, &sessionsFromJson);
+    return apiCall(api_, "GET", QStringLiteral("/sessions"), std::nullopt, &sessionsFromJson);
 }
 
 QCoro::Task<> SettingsRemoteDataSource::revokeSession(QString id) {
-    return call(api_, "DELETE", QStringLiteral("/sessions/") + id, std::nullopt, &ignoreAnswer);
+    return apiCall(api_, "DELETE", QStringLiteral("/sessions/") + pathSegment(id), std::nullopt,
+                   &ignoreAnswer);
 }
 
 QCoro::Task<> SettingsRemoteDataSource::revokeAllSessions() {
-    return call(api_, "DELETE", QStringLiteral("/sessions/all-except-current"), std::nullopt, &ignoreAnswer);
+    return apiCall(api_, "DELETE", QStringLiteral("/sessions/all-except-current"), std::nullopt,
+                   &ignoreAnswer);
 }
 
 QCoro::Task<> SettingsRemoteDataSource::changePassword(QString currentPassword, QString newPassword) {
     json body{{"currentPassword", currentPassword.toStdString()}, {"newPassword", newPassword.toStdString()}};
-    return call(api_, "POST", QStringLiteral("/users/me/change-password"), std::move(body), &ignoreAnswer);
+    return apiCall(api_, "POST", QStringLiteral("/users/me/change-password"), std::move(body), &ignoreAnswer);
 }
 
 QCoro::Task<> SettingsRemoteDataSource::deleteAccount(QString password) {
-    return call(api_, "DELETE", QStringLiteral("/users/me"), json{{"password", password.toStdString()}},
-                &ignoreAnswer);
+    return apiCall(api_, "DELETE", QStringLiteral("/users/me"), json{{"password", password.toStdString()}},
+                   &ignoreAnswer);
 }
 
 } // namespace kestrow
