@@ -356,7 +356,7 @@ private slots:
         const QByteArray refusal = "request " + name.toUtf8() + " refused: it is not a regular file";
         QTRY_VERIFY_WITH_TIMEOUT(daemon_->log().contains(refusal), 10000);
 
-        // Over a quiet while: no status written again, not a line logged.
+        // Once refused, the entry is done with: no status written again, no line logged about it again.
         const auto statusWrites = [&] {
             int writes = 0;
             alignas(inotify_event) char buffer[4096];
@@ -371,10 +371,14 @@ private slots:
         };
         statusWrites();
         const QByteArray logBefore = daemon_->log();
-        QTest::qWait(2000);
-        QCOMPARE(statusWrites(), 0);
+        // A request made after the refusal is the barrier: by the time it is answered, a daemon still busy
+        // with the refused entry would have written its status and its refusal again.
+        daemon_->request("stop");
+        QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("idle"), 10000);
+        QCOMPARE(statusWrites(), 1);
         ::close(watch);
-        QCOMPARE(daemon_->log().size(), logBefore.size());
+        const QByteArray since = daemon_->log().mid(logBefore.size());
+        QVERIFY2(!since.contains(refusal) && !since.contains("status: failed"), since.constData());
         QCOMPARE(daemon_->log().count(refusal), 1);
         QCOMPARE(daemon_->log().count("status: failed"), 1);
         QVERIFY(!QFileInfo::exists(control + "/" + name));
