@@ -226,6 +226,7 @@ private slots:
         else
             QVERIFY(root_->go("/nowhere"));
         QVERIFY(root_->shown("notFoundText"));
+        QVERIFY(root_->save(QString("shell-not-found-%1").arg(pageBelow ? "pushed" : "alone")));
         QVERIFY(root_->click("notFoundBack"));
         QVERIFY(root_->settledOn(landing));
     }
