@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +66,17 @@ private slots:
         const QString display = freeDisplay();
         QVERIFY(!display.isEmpty());
         QProcess xvfb;
+        QProcess trayer;
+        QProcess client;
+        const auto stopAll = qScopeGuard([&] {
+            for (QProcess* process : {&client, &trayer, &xvfb}) {
+                process->terminate();
+                if (!process->waitForFinished(5000)) {
+                    process->kill();
+                    process->waitForFinished(5000);
+                }
+            }
+        });
         xvfb.start("Xvfb", {display, "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
         QVERIFY(xvfb.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists("/tmp/.X11-unix/X" + display.mid(1)), 10000);
@@ -72,7 +84,6 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", display);
         environment.remove("QT_QPA_PLATFORM");
-        QProcess trayer;
         trayer.setProcessEnvironment(environment);
         trayer.start("trayer",
                      {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "200"});
@@ -81,21 +92,15 @@ private slots:
         QTemporaryDir home;
         environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
         environment.insert("KESTROW_STATE_DIR", home.filePath("state"));
-        QProcess client;
         client.setProcessEnvironment(environment);
         client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         client.setStandardOutputFile(QProcess::nullDevice());
         client.start(QCoreApplication::applicationDirPath() + "/kestrow-vpn", QStringList());
         QVERIFY(client.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(iconInPanel(windowTree(display)), 20000);
-
-        for (QProcess* process : {&client, &trayer, &xvfb}) {
-            process->terminate();
-            if (!process->waitForFinished(5000)) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
+        // While the panel embeds the icon, the window is reparented and a tree walk can miss it, so
+        // one sighting is the proof; asking again afterwards would fail on a moment of reparenting.
+        QVERIFY2(QTest::qWaitFor([&] { return iconInPanel(windowTree(display)); }, 20000),
+                 "the client's tray icon never appeared inside the panel");
     }
 };
 
