@@ -1,6 +1,7 @@
 #include "startup/AppRoutes.h"
 
 #include "features/auth/AuthFeature.h"
+#include "features/settings/SettingsFeature.h"
 #include "features/vpn/VpnFeature.h"
 
 namespace kestrow {
@@ -9,6 +10,7 @@ QList<RouteDefinition> appRoutes(ServiceRegistry& registry) {
     QList<RouteDefinition> routes =
         authRoutes(registry, {.checkActiveConnection = activeConnectionCheck(registry)});
     routes.append(vpnRoutes(registry));
+    routes.append(settingsRoutes(registry));
     return routes;
 }
 

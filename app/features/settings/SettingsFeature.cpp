@@ -27,4 +27,9 @@ void registerSettings(ServiceRegistry& registry) {
     });
 }
 
+QList<RouteDefinition> settingsRoutes(ServiceRegistry& registry) {
+    Q_UNUSED(registry);
+    return {};
+}
+
 } // namespace kestrow

@@ -2,6 +2,8 @@
 // the settings area as services in the registry.
 #pragma once
 
+#include "core/router/AppRouter.h"
+
 namespace kestrow {
 
 class ServiceRegistry;
@@ -9,5 +11,7 @@ class ServiceRegistry;
 // Needs the core services (ApiClient, ThemeCubit), the accounts' AuthRepository and the VPN host's
 // VpnPlatformInterface registered first.
 void registerSettings(ServiceRegistry& registry);
+
+QList<RouteDefinition> settingsRoutes(ServiceRegistry& registry);
 
 } // namespace kestrow
