@@ -2,6 +2,7 @@
 
 #include "Await.h"
 #include "core/automation/ItemFinder.h"
+#include "core/automation/ItemVisibility.h"
 #include "core/automation/SyntheticInput.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/i18n/LocaleCubit.h"
@@ -24,6 +25,7 @@ Q_IMPORT_QML_PLUGIN(Kestrow_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_VpnPlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_SettingsPlugin)
 
 namespace kestrow::testing {
 
@@ -146,6 +148,9 @@ QQuickItem* RootViewHarness::currentPage() const {
 }
 
 bool RootViewHarness::click(const QString& name) {
+    QQuickItem* target = item(name);
+    if (target)
+        scrollIntoView(*target);
     if (!shown(name))
         return false;
     QTest::mouseClick(view_.get(), Qt::LeftButton, {}, centre(name).toPoint());

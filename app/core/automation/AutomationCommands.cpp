@@ -59,12 +59,15 @@ bool flag(const json& request, const char* field) {
 }
 
 // An item a person could act on: shown and enabled.
-QQuickItem* usableItem(QQuickWindow& window, const json& request) {
+// With scroll, a target scrolled out of its list or page is first scrolled into view, as a person would.
+QQuickItem* usableItem(QQuickWindow& window, const json& request, bool scroll = false) {
     QObject* object = namedObject(window, request);
     auto* item = qobject_cast<QQuickItem*>(object);
     const QString name = object->objectName();
     if (!item)
         throw Refusal(QStringLiteral("\"%1\" is not an item").arg(name));
+    if (scroll && item->isVisible())
+        scrollIntoView(*item);
     if (!isShown(item))
         throw Refusal(QStringLiteral("\"%1\" is not visible").arg(name));
     if (!item->isEnabled())
@@ -138,7 +141,7 @@ json AutomationCommands::property(const json& request) {
 }
 
 json AutomationCommands::click(const json& request) {
-    QQuickItem* item = usableItem(*window_, request);
+    QQuickItem* item = usableItem(*window_, request, true);
     // The click would be swallowed by the transition while a success was reported.
     if (ItemFinder(*window_).pagesChanging())
         throw Refusal(QStringLiteral("the pages are changing; click again once they have settled"));

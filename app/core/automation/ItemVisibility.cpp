@@ -34,4 +34,24 @@ QRectF visibleArea(const QQuickItem& item) {
     return area;
 }
 
+void scrollIntoView(QQuickItem& item) {
+    for (QQuickItem* level = item.parentItem(); level; level = level->parentItem()) {
+        if (!level->inherits("QQuickFlickable"))
+            continue;
+        const qreal centre = item.mapToItem(level, QPointF(0, item.height() / 2)).y();
+        const qreal margin = qMin(item.height() / 2 + 8, level->height() / 2);
+        qreal shift = 0;
+        if (centre < margin)
+            shift = centre - margin;
+        else if (centre > level->height() - margin)
+            shift = centre - (level->height() - margin);
+        if (shift == 0)
+            continue;
+        const qreal top = level->property("originY").toReal();
+        const qreal bottom =
+            top + qMax<qreal>(0, level->property("contentHeight").toReal() - level->height());
+        level->setProperty("contentY", qBound(top, level->property("contentY").toReal() + shift, bottom));
+    }
+}
+
 } // namespace kestrow

@@ -18,4 +18,8 @@ bool isShown(const QObject* object);
 // visible; empty when none is.
 QRectF visibleArea(const QQuickItem& item);
 
+// Scrolls each scrolling ancestor (a Flickable, ListView or ScrollView's content) by as little as it
+// takes to bring the item's centre into its view, as a person scrolls to what they want to click.
+void scrollIntoView(QQuickItem& item);
+
 } // namespace kestrow

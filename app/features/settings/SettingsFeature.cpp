@@ -2,15 +2,25 @@
 
 #include "core/di/ServiceRegistry.h"
 #include "core/network/ApiClient.h"
+#include "core/router/Navigator.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/theme/ThemeCubit.h"
 #include "features/auth/api/AuthRepository.h"
 #include "features/settings/application/SettingsCubit.h"
 #include "features/settings/infrastructure/SettingsRemoteDataSource.h"
 #include "features/settings/infrastructure/SettingsRepositoryImpl.h"
+#include "features/settings/presentation/SettingsViewModel.h"
 #include "features/vpn/api/VpnPlatformInterface.h"
 
 namespace kestrow {
+
+namespace {
+
+QUrl page(const char* file) {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Kestrow/Settings/presentation/") + QLatin1String(file));
+}
+
+} // namespace
 
 void registerSettings(ServiceRegistry& registry) {
     registry.registerLazySingleton<SettingsRemoteDataSource>([&registry] {
@@ -28,8 +38,15 @@ void registerSettings(ServiceRegistry& registry) {
 }
 
 QList<RouteDefinition> settingsRoutes(ServiceRegistry& registry) {
-    Q_UNUSED(registry);
-    return {};
+    return {
+        {"/settings", page("SettingsPage.qml"),
+         [&registry](RouteEntry&) -> QObject* {
+             const std::shared_ptr<SettingsCubit> cubit = registry.get<SettingsCubit>();
+             auto* model = new SettingsViewModel(cubit, routerNavigator(registry));
+             cubit->load();
+             return model;
+         }},
+    };
 }
 
 } // namespace kestrow

@@ -148,10 +148,6 @@ private slots:
             << QByteArray(R"({"cmd": "click", "objectName": "hidden"})") << "\"hidden\" is not visible";
         QTest::newRow("click outside the window")
             << QByteArray(R"({"cmd": "click", "objectName": "outside"})") << "\"outside\" is not visible";
-        QTest::newRow("click a row scrolled out of its list")
-            << QByteArray(R"({"cmd": "click", "objectName": "row_3"})") << "\"row_3\" is not visible";
-        QTest::newRow("click a row whose centre is scrolled out of its list")
-            << QByteArray(R"({"cmd": "click", "objectName": "row_2"})") << "scrolled out of view";
         QTest::newRow("click what is no item")
             << QByteArray(R"({"cmd": "click", "objectName": "popup"})") << "\"popup\" is not an item";
         QTest::newRow("type into hidden")
@@ -186,9 +182,17 @@ private slots:
         QCOMPARE(clicks(), 2);
     }
 
+    // As a person scrolls to what they want to click: a row half or wholly scrolled out comes into view.
+    void clickReachesARowOfAList_data() {
+        QTest::addColumn<QString>("row");
+        QTest::newRow("in view") << "row_1";
+        QTest::newRow("centre scrolled out") << "row_2";
+        QTest::newRow("clipped away") << "row_3";
+    }
     void clickReachesARowOfAList() {
-        QVERIFY2(ok(client_.click("row_1")), "click refused");
-        QCOMPARE(view_->rootObject()->property("lastRow").toString(), QString("row_1"));
+        QFETCH(QString, row);
+        QVERIFY2(ok(client_.click(row)), "click refused");
+        QCOMPARE(view_->rootObject()->property("lastRow").toString(), row);
     }
 
     void clickWaitsForThePagesToSettle() {

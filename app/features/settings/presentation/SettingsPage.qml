@@ -1,0 +1,172 @@
+// The settings screen: the account's pages, the VPN switches, notifications, privacy, the theme, and
+// signing out or deleting the account, one rounded card under the other.
+import QtQuick
+import QtQuick.Controls
+import Kestrow.Core
+import Kestrow.Settings
+
+RoutePage {
+    id: page
+
+    // The route made it for this page; RoutePage only knows it as an object.
+    readonly property SettingsViewModel vm: viewModel // qmllint disable type
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    PageTitleBar {
+        id: titleBar
+        z: 1
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        title: Texts.current.settings
+        backName: "settingsBack"
+        onBack: page.vm.back()
+    }
+
+    Spinner {
+        anchors.centerIn: parent
+        visible: page.vm !== null && page.vm.loading
+    }
+
+    ScrollView {
+        id: scroller
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: titleBar.bottom
+        anchors.bottom: parent.bottom
+        visible: page.vm !== null && !page.vm.loading
+        contentWidth: availableWidth
+        clip: true
+
+        Column {
+            id: tiles
+            x: 24
+            width: scroller.availableWidth - 48
+            spacing: 10
+            bottomPadding: 32
+
+            SettingsSectionHeader { title: Texts.current.account }
+            SettingsTile {
+                objectName: "settingsChangePassword"
+                iconName: "lock"
+                title: Texts.current.changePassword
+                visible: Router.hasRoute("/change-password")
+                onClicked: page.vm.openPage("/change-password")
+            }
+            SettingsTile {
+                objectName: "settingsDevices"
+                iconName: "devices"
+                title: Texts.current.devices
+                visible: Router.hasRoute("/settings/devices")
+                onClicked: page.vm.openPage("/settings/devices")
+            }
+            SettingsTile {
+                objectName: "settingsSessions"
+                iconName: "sessions"
+                title: Texts.current.activeSessions
+                visible: Router.hasRoute("/settings/sessions")
+                onClicked: page.vm.openPage("/settings/sessions")
+            }
+
+            SettingsSectionHeader { title: Texts.current.vpn }
+            SettingsSwitchTile {
+                switchName: "settingsKillSwitch"
+                visible: page.vm !== null && page.vm.killSwitchOffered
+                iconName: "shield"
+                title: Texts.current.killSwitch
+                subtitle: Texts.current.killSwitchSub
+                value: page.vm !== null && page.vm.killSwitch
+                onChangeRequested: enabled => page.vm.setKillSwitch(enabled)
+            }
+            SettingsSwitchTile {
+                switchName: "settingsSplitTunneling"
+                visible: page.vm !== null && page.vm.splitTunnelingOffered
+                iconName: "split"
+                title: Texts.current.splitTunneling
+                subtitle: Texts.current.splitTunnelingSub
+                value: page.vm !== null && page.vm.splitTunneling
+                onChangeRequested: enabled => page.vm.setSplitTunneling(enabled)
+            }
+            SettingsTile {
+                objectName: "settingsChooseApps"
+                visible: page.vm !== null && page.vm.splitTunnelingOffered && page.vm.splitTunneling
+                         && Router.hasRoute("/settings/split-tunnel")
+                iconName: "apps"
+                title: Texts.current.chooseAppsToExclude
+                onClicked: page.vm.openPage("/settings/split-tunnel")
+            }
+            SettingsSwitchTile {
+                switchName: "settingsAutoConnect"
+                iconName: "bolt"
+                title: Texts.current.autoConnect
+                subtitle: Texts.current.autoConnectSub
+                value: page.vm !== null && page.vm.autoConnect
+                onChangeRequested: enabled => page.vm.setAutoConnect(enabled)
+            }
+
+            SettingsSectionHeader { title: Texts.current.notifications }
+            SettingsSwitchTile {
+                switchName: "settingsNotifications"
+                iconName: "bell"
+                title: Texts.current.pushNotifications
+                subtitle: Texts.current.notificationsSub
+                value: page.vm !== null && page.vm.notifications
+                onChangeRequested: enabled => page.vm.setNotifications(enabled)
+            }
+
+            SettingsSectionHeader { title: Texts.current.privacy }
+            SettingsTile {
+                objectName: "settingsExport"
+                visible: Router.hasRoute("/settings/export")
+                iconName: "download"
+                title: Texts.current.exportMyData
+                onClicked: page.vm.openPage("/settings/export")
+            }
+            SettingsTile {
+                objectName: "settingsPrivacyPolicy"
+                iconName: "document"
+                title: Texts.current.privacyPolicy
+                onClicked: page.vm.openPrivacyPolicy()
+            }
+            SettingsTile {
+                objectName: "settingsTerms"
+                iconName: "document"
+                title: Texts.current.termsOfUse
+                onClicked: page.vm.openTerms()
+            }
+
+            SettingsSectionHeader { title: Texts.current.appearance }
+            ThemeSelector {
+                mode: page.vm !== null ? page.vm.themeMode : ThemeCubit.System
+                onPicked: mode => page.vm.setTheme(mode)
+            }
+
+            SettingsSectionHeader { title: Texts.current.accountActions }
+            SettingsTile {
+                objectName: "settingsSignOut"
+                danger: true
+                enabled: page.vm !== null && !page.vm.busy
+                iconName: "logOut"
+                title: Texts.current.signOut
+                onClicked: page.vm.signOut()
+            }
+            SettingsTile {
+                objectName: "settingsDeleteAccount"
+                danger: true
+                enabled: page.vm !== null && !page.vm.busy
+                iconName: "trash"
+                title: Texts.current.deleteAccount
+                onClicked: deleteDialog.open()
+            }
+        }
+    }
+
+    DeleteAccountDialog {
+        id: deleteDialog
+        onConfirmed: password => page.vm.deleteAccount(password)
+    }
+}

@@ -1,0 +1,83 @@
+// The settings screen: the switches and the theme as the controller last reported them, the tiles the
+// feature flags offer, and where each tile leads.
+#pragma once
+
+#include "core/router/Navigator.h"
+#include "core/router/PageViewModel.h"
+#include "features/settings/application/SettingsState.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <qcorotask.h>
+
+namespace kestrow {
+
+class SettingsCubit;
+
+class SettingsViewModel : public PageViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the route")
+
+    /// True while the preferences are read; the screen then shows only a progress indicator.
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+    Q_PROPERTY(bool killSwitch READ killSwitch NOTIFY stateChanged)
+    Q_PROPERTY(bool splitTunneling READ splitTunneling NOTIFY stateChanged)
+    Q_PROPERTY(bool autoConnect READ autoConnect NOTIFY stateChanged)
+    Q_PROPERTY(bool notifications READ notifications NOTIFY stateChanged)
+    Q_PROPERTY(kestrow::ThemeCubit::Mode themeMode READ themeMode NOTIFY stateChanged)
+    /// True while the account is being deleted or signed out.
+    Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+    /// Whether the backend offers the kill switch and split tunnelling (read when the screen opens).
+    Q_PROPERTY(bool killSwitchOffered READ killSwitchOffered CONSTANT)
+    Q_PROPERTY(bool splitTunnelingOffered READ splitTunnelingOffered CONSTANT)
+
+public:
+    SettingsViewModel(std::shared_ptr<SettingsCubit> cubit, Navigator navigator, QObject* parent = nullptr);
+
+    bool loading() const;
+    bool killSwitch() const { return state_.settings.killSwitchEnabled; }
+    bool splitTunneling() const { return state_.settings.splitTunnelingEnabled; }
+    bool autoConnect() const { return state_.settings.autoConnectEnabled; }
+    bool notifications() const { return state_.settings.notificationsEnabled; }
+    ThemeCubit::Mode themeMode() const { return state_.settings.themeMode; }
+    bool busy() const { return state_.status == SettingsStatus::Saving; }
+    bool killSwitchOffered() const { return killSwitchOffered_; }
+    bool splitTunnelingOffered() const { return splitTunnelingOffered_; }
+
+    // A switch asks; it shows the new value once the controller has stored it.
+    Q_INVOKABLE void setKillSwitch(bool enabled);
+    Q_INVOKABLE void setSplitTunneling(bool enabled);
+    Q_INVOKABLE void setAutoConnect(bool enabled);
+    Q_INVOKABLE void setNotifications(bool enabled);
+    Q_INVOKABLE void setTheme(kestrow::ThemeCubit::Mode mode);
+
+    // Where the tiles lead; each page comes back here.
+    Q_INVOKABLE void openPage(const QString& location);
+    // To the page below, or home when the screen was opened on its own.
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void openPrivacyPolicy();
+    Q_INVOKABLE void openTerms();
+
+    // Both end on sign-in, signing out always and deleting only once the account is gone; a refused
+    // deletion stays here and shows why.
+    Q_INVOKABLE void signOut();
+    Q_INVOKABLE void deleteAccount(const QString& password);
+
+signals:
+    void stateChanged();
+
+private:
+    void show(const SettingsState& state);
+    QCoro::Task<> signOutThenLeave();
+    QCoro::Task<> deleteThenLeave(QString password);
+    void openLegalPage(const QString& path);
+
+    std::shared_ptr<SettingsCubit> cubit_;
+    Navigator navigator_;
+    SettingsState state_;
+    const bool killSwitchOffered_;
+    const bool splitTunnelingOffered_;
+};
+
+} // namespace kestrow

@@ -1,0 +1,98 @@
+// The theme card: three choices side by side, the current one highlighted.
+import QtQuick
+import QtQuick.Layouts
+import Kestrow.Core
+
+Rectangle {
+    id: selector
+
+    property int mode
+
+    signal picked(int mode)
+
+    width: parent ? parent.width : implicitWidth
+    implicitHeight: column.implicitHeight + 28
+    radius: 14
+    color: Theme.card
+    border.width: 1
+    border.color: Theme.divider
+
+    Column {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 14
+        spacing: 12
+
+        Row {
+            spacing: 14
+            leftPadding: 2
+
+            AppIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "palette"
+                size: 22
+                color: Theme.accent
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: Texts.current.theme
+                color: Theme.textPrimary
+                font.family: Theme.fontFamily
+                font.pixelSize: 15 * Theme.textScale
+                font.weight: Font.Medium
+            }
+        }
+
+        RowLayout {
+            width: parent.width
+            spacing: 8
+
+            Repeater {
+                model: [
+                    { name: "settingsThemeSystem", mode: ThemeCubit.System, label: Texts.current.themeSystem },
+                    { name: "settingsThemeLight", mode: ThemeCubit.Light, label: Texts.current.themeLight },
+                    { name: "settingsThemeDark", mode: ThemeCubit.Dark, label: Texts.current.themeDark }
+                ]
+
+                delegate: FocusableTap {
+                    id: choice
+
+                    required property var modelData
+                    checked: selector.mode === modelData.mode
+
+                    objectName: modelData.name
+                    Layout.fillWidth: true
+                    implicitHeight: 40 * Theme.textScale
+                    radius: 10
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.name: modelData.label
+                    Accessible.checked: checked
+                    onClicked: selector.picked(modelData.mode)
+
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: choice.radius
+                        color: choice.checked ? Theme.accent : (choice.hovered ? Theme.muted : Theme.surface)
+                        border.width: choice.checked ? 0 : 1
+                        border.color: Theme.divider
+                    }
+                    Text {
+                        anchors.fill: parent
+                        anchors.leftMargin: 6
+                        anchors.rightMargin: 6
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        text: choice.modelData.label
+                        elide: Text.ElideRight
+                        color: choice.checked ? "white" : Theme.textPrimary
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14 * Theme.textScale
+                        font.weight: choice.checked ? Font.DemiBold : Font.Normal
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,302 @@
+// The settings screen in the root view, offscreen, over the real controller and the real preference
+// store: both sides of every switch, the tiles the feature flags offer, the theme choice, signing out,
+// and deleting the account with a wrong and a right password. Every scenario fails on a QML warning; the
+// screenshots go to test-artifacts/.
+// moc trips over the standard <concepts> header these stand-ins lead it to, and needs none of them.
+#ifndef Q_MOC_RUN
+#include "FakeAuthRepository.h"
+#endif
+#include "RootViewHarness.h"
+#include "core/di/ServiceRegistry.h"
+#include "core/flags/FeatureFlags.h"
+#include "core/i18n/LocaleCubit.h"
+#include "core/storage/PreferenceStore.h"
+#include "core/theme/ThemeCubit.h"
+#include "core/widgets/MessageBar.h"
+#include "features/settings/application/SettingsCubit.h"
+#include "features/settings/domain/SettingsKeys.h"
+#include "features/settings/infrastructure/SettingsRepositoryImpl.h"
+#include "features/settings/presentation/SettingsViewModel.h"
+
+#include <QQuickItem>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+using namespace kestrow;
+using namespace kestrow::testing;
+using namespace kestrow::SettingsKeys;
+
+namespace {
+
+const QString kEmail = QStringLiteral("ana@example.com");
+const QString kPassword = QStringLiteral("Correct1horse");
+const QSize kWide(1280, 800);
+
+// The real local preferences; the account's deletion answers as the backend would for this password.
+class AccountBackend : public SettingsRepository {
+public:
+    explicit AccountBackend(PreferenceStore& store)
+        : real_(nullptr, store) {}
+
+    QStringList deletions;
+
+    AppSettings loadLocalSettings() override { return real_.loadLocalSettings(); }
+    QCoro::Task<Done> saveLocalSettings(AppSettings settings) override {
+        return real_.saveLocalSettings(settings);
+    }
+    QCoro::Task<Either<Failure, QList<Device>>> getDevices() override { co_return right(QList<Device>()); }
+    QCoro::Task<Either<Failure, QList<UserSession>>> getSessions() override {
+        co_return right(QList<UserSession>());
+    }
+    QCoro::Task<> registerCurrentDevice() override { co_return; }
+    QCoro::Task<Done> revokeDevice(QString) override { co_return right(std::monostate()); }
+    QCoro::Task<Done> revokeSession(QString) override { co_return right(std::monostate()); }
+    QCoro::Task<Done> revokeAllSessions() override { co_return right(std::monostate()); }
+    QCoro::Task<Done> changePassword(QString, QString) override { co_return right(std::monostate()); }
+    QCoro::Task<Done> deleteAccount(QString password) override {
+        deletions << password;
+        if (password != kPassword)
+            co_return left(Failure(ServerFailure("Password is incorrect")));
+        co_return right(std::monostate());
+    }
+
+private:
+    SettingsRepositoryImpl real_;
+};
+
+QUrl standIn() {
+    return QUrl(QStringLiteral("qrc:/settings-test/StandInPage.qml"));
+}
+
+} // namespace
+
+class SettingsScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        account_->restoredUser = testUser(kEmail);
+        root_ = std::make_unique<RootViewHarness>(RootViewSetup{
+            .routes = [this] { return routes(); },
+            .account = account_,
+            .signedInEmail = kEmail,
+        });
+        backend_ = std::make_shared<AccountBackend>(root_->preferences());
+    }
+
+    void cleanupTestCase() {
+        root_.reset();
+        FeatureFlags::apply(nlohmann::ordered_json::object());
+    }
+
+    void init() {
+        RootViewHarness::failOnWarnings();
+        FeatureFlags::apply(nlohmann::ordered_json::object());
+        for (const QString& key : {kKillSwitch, kSplitTunneling, kAutoConnect, kNotifications})
+            QVERIFY(root_->preferences().remove(key));
+        account_->calls.clear();
+        account_->restoredUser = testUser(kEmail);
+        backend_->deletions.clear();
+        MessageBar::instance().hide();
+        QVERIFY(root_->openView());
+        QVERIFY(root_->show(kWide));
+    }
+
+    void cleanup() {
+        root_->closeView();
+        const QStringList warnings = root_->takeWarnings();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    // Each switch stores its value and shows it, on and off again; it shows the store, not the click.
+    void eachSwitchTurnsOnAndOff_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("initially");
+        QTest::newRow("kill switch") << "settingsKillSwitch" << kKillSwitch << false;
+        QTest::newRow("split tunnelling") << "settingsSplitTunneling" << kSplitTunneling << false;
+        QTest::newRow("auto-connect") << "settingsAutoConnect" << kAutoConnect << false;
+        QTest::newRow("notifications") << "settingsNotifications" << kNotifications << true;
+    }
+    void eachSwitchTurnsOnAndOff() {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(bool, initially);
+        openSettings();
+        QCOMPARE(root_->item(name)->property("checked").toBool(), initially);
+        for (const bool wanted : {!initially, initially}) {
+            QVERIFY(root_->click(name));
+            QTRY_COMPARE(root_->preferences().getBool(key), std::optional(wanted));
+            QTRY_COMPARE(root_->item(name)->property("checked").toBool(), wanted);
+        }
+    }
+
+    // The whole card is the switch's target, not just the knob.
+    void tappingTheCardFlipsItsSwitch() {
+        openSettings();
+        QQuickItem* toggle = root_->item("settingsKillSwitch");
+        QQuickItem* card = toggle->parentItem();
+        const QPointF cardStart = card->mapToScene(QPointF(40, card->height() / 2));
+        QTest::mouseClick(&root_->view(), Qt::LeftButton, {}, cardStart.toPoint());
+        QTRY_COMPARE(root_->preferences().getBool(kKillSwitch), std::optional(true));
+        QTRY_VERIFY(toggle->property("checked").toBool());
+    }
+
+    void theFlagsDecideWhichSwitchesShow_data() {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("kill switch") << "killSwitch"
+                                     << "settingsKillSwitch";
+        QTest::newRow("split tunnelling") << "splitTunneling"
+                                          << "settingsSplitTunneling";
+    }
+    void theFlagsDecideWhichSwitchesShow() {
+        QFETCH(QString, flag);
+        QFETCH(QString, name);
+        FeatureFlags::apply(nlohmann::ordered_json{{flag.toStdString(), false}});
+        openSettings();
+        QVERIFY(!root_->shown(name));
+        QVERIFY(root_->shown("settingsAutoConnect"));
+    }
+
+    void choosingAppsShowsOnlyWhileSplitTunnellingIsOn() {
+        openSettings();
+        QVERIFY(!root_->shown("settingsChooseApps"));
+        QVERIFY(root_->click("settingsSplitTunneling"));
+        QTRY_VERIFY(root_->shown("settingsChooseApps"));
+        QVERIFY(root_->click("settingsChooseApps"));
+        QTRY_VERIFY(root_->settledOn("/settings/split-tunnel"));
+    }
+
+    void theThemeChoiceAppliesAndIsHighlighted_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<ThemeCubit::Mode>("mode");
+        QTest::newRow("light") << "settingsThemeLight" << ThemeCubit::Mode::Light;
+        QTest::newRow("dark") << "settingsThemeDark" << ThemeCubit::Mode::Dark;
+        QTest::newRow("system") << "settingsThemeSystem" << ThemeCubit::Mode::System;
+    }
+    void theThemeChoiceAppliesAndIsHighlighted() {
+        QFETCH(QString, name);
+        QFETCH(ThemeCubit::Mode, mode);
+        openSettings();
+        QVERIFY(root_->click(name));
+        QTRY_COMPARE(serviceRegistry().get<ThemeCubit>()->mode(), mode);
+        QTRY_VERIFY(root_->item(name)->property("checked").toBool());
+    }
+
+    void theAccountTilesLeadToTheirPages_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("change password") << "settingsChangePassword"
+                                         << "/change-password";
+        QTest::newRow("devices") << "settingsDevices"
+                                 << "/settings/devices";
+        QTest::newRow("sessions") << "settingsSessions"
+                                  << "/settings/sessions";
+        QTest::newRow("export") << "settingsExport"
+                                << "/settings/export";
+    }
+    void theAccountTilesLeadToTheirPages() {
+        QFETCH(QString, name);
+        QFETCH(QString, location);
+        openSettings();
+        QVERIFY(root_->click(name));
+        QTRY_VERIFY(root_->settledOn(location));
+        RootViewHarness::router().pop();
+        QTRY_VERIFY(root_->settledOn("/settings"));
+    }
+
+    void signingOutLandsOnSignIn() {
+        openSettings();
+        QVERIFY(root_->click("settingsSignOut"));
+        QTRY_VERIFY(root_->settledOn("/login"));
+        QVERIFY(account_->calls.contains("logout"));
+    }
+
+    void aRefusedDeletionStaysAndSaysWhy() {
+        openSettings();
+        deleteWith("wrong-password");
+        QTRY_VERIFY(MessageBar::instance().isShown());
+        QCOMPARE(MessageBar::instance().text(), QStringLiteral("Password is incorrect"));
+        QVERIFY(MessageBar::instance().isError());
+        QCOMPARE(backend_->deletions, QStringList{"wrong-password"});
+        QVERIFY(!account_->calls.contains("logout"));
+        QVERIFY(root_->settledOn("/settings"));
+    }
+
+    void aDeletedAccountIsSignedOutOnSignIn() {
+        openSettings();
+        deleteWith(kPassword);
+        QTRY_VERIFY(root_->settledOn("/login"));
+        QCOMPARE(backend_->deletions, QStringList{kPassword});
+        QVERIFY(account_->calls.contains("logout"));
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("settings-dark") << "dark" << kWide;
+        QTest::newRow("settings-light") << "light" << kWide;
+        QTest::newRow("settings-arabic") << "arabic" << kWide;
+        QTest::newRow("settings-dark-narrow") << "dark" << QSize(420, 860);
+        QTest::newRow("settings-delete-dialog") << "dialog" << kWide;
+    }
+    void screenshots() {
+        QFETCH(QString, look);
+        QFETCH(QSize, window);
+        serviceRegistry().get<ThemeCubit>()->setTheme(look == "light" ? ThemeCubit::Mode::Light
+                                                                      : ThemeCubit::Mode::Dark);
+        serviceRegistry().get<LocaleCubit>()->choose(look == "arabic" ? "ar" : "en");
+        QVERIFY(root_->preferences().setBool(kKillSwitch, true));
+        QVERIFY(root_->show(window));
+        openSettings();
+        if (look == "dialog") {
+            QVERIFY(root_->click("settingsDeleteAccount"));
+            QTRY_VERIFY(root_->shown("deleteAccountPassword"));
+            QVERIFY(root_->type("deleteAccountPassword", "secret"));
+        }
+        if (look == "arabic") {
+            // The switches stand at the end of the reading direction, on the left.
+            QVERIFY(root_->centre("settingsKillSwitch").x() < root_->centre("settingsSignOut").x());
+        }
+        QVERIFY(root_->save(QTest::currentDataTag()));
+        serviceRegistry().get<LocaleCubit>()->choose("en");
+    }
+
+private:
+    QList<RouteDefinition> routes() {
+        QList<RouteDefinition> table;
+        table.append({"/settings", QUrl("qrc:/qt/qml/Kestrow/Settings/presentation/SettingsPage.qml"),
+                      [this](RouteEntry&) -> QObject* {
+                          auto cubit = std::make_shared<SettingsCubit>(backend_, account_,
+                                                                       serviceRegistry().get<ThemeCubit>());
+                          auto* model = new SettingsViewModel(cubit, RootViewHarness::navigator());
+                          cubit->load();
+                          return model;
+                      }});
+        for (const char* path : {"/", "/home", "/login", "/change-password", "/settings/devices",
+                                 "/settings/sessions", "/settings/export", "/settings/split-tunnel"})
+            table.append({QString::fromLatin1(path), standIn(), {}});
+        return table;
+    }
+
+    void openSettings() {
+        QVERIFY(root_->go("/home"));
+        QVERIFY(root_->push("/settings"));
+        QTRY_VERIFY(root_->settledOn("/settings"));
+    }
+
+    void deleteWith(const QString& password) {
+        QVERIFY(root_->click("settingsDeleteAccount"));
+        QTRY_VERIFY(root_->shown("deleteAccountPassword"));
+        QVERIFY(root_->type("deleteAccountPassword", password));
+        QVERIFY(root_->click("deleteAccountConfirm"));
+    }
+
+    std::shared_ptr<FakeAuthRepository> account_ = std::make_shared<FakeAuthRepository>();
+    std::shared_ptr<AccountBackend> backend_;
+    std::unique_ptr<RootViewHarness> root_;
+};
+
+QTEST_MAIN(SettingsScreenTest)
+#include "SettingsScreenTest.moc"
