@@ -53,7 +53,8 @@ void start(ClientSession& session) {
 }
 
 void clickWhenShown(AutomationClient& client, const QString& objectName) {
-    const AutomationClient::Poll shown = client.waitForVisible(objectName, kSettleLimit);
+    // Visible on its page, perhaps scrolled out of view: the click scrolls to it.
+    const AutomationClient::Poll shown = client.waitFor(objectName, "visible", isTrue, kSettleLimit);
     QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
     const AutomationClient::Poll still = client.waitFor("appStack", "busy", isFalse, kSettleLimit);
     QVERIFY2(still.satisfied, describe(still.lastAnswer));

@@ -31,7 +31,8 @@ AutomationClient::json value(AutomationClient& client, const QString& objectName
 QString textOf(AutomationClient& client, const QString& objectName);
 
 void start(ClientSession& session);
-// A page in transition lets no click through, as for a person, so the click waits for it to stand.
+// A page in transition lets no click through, as for a person, so the click waits for it to stand; a
+// control scrolled out of view is scrolled to.
 void clickWhenShown(AutomationClient& client, const QString& objectName);
 // The route changes before the new page has come in, so each field is typed into once it is shown.
 void fillWhenShown(AutomationClient& client, const QList<std::pair<QString, QString>>& form);
