@@ -15,9 +15,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// A connect takes the backend's grant plus the tunnel's start, which the devserver is told to slow down
-// so that the screen's busy state can be seen and tapped.
-constexpr std::chrono::milliseconds kConnectLimit = 60s;
+// The devserver is told to slow connects down so that the screen's busy state can be seen and tapped.
 const QStringList kSlowConnect{"--connect-delay-ms", "3000"};
 
 bool textIs(const json& value, const char* expected) {
@@ -46,13 +44,13 @@ private slots:
             return;
 
         clickWhenShown(client, "homeDial");
-        expectStatus(client, "CONNECTING…");
+        expectHomeStatus(client, "CONNECTING…");
         if (QTest::currentTestFailed())
             return;
         // The busy dial takes no second request.
         QVERIFY(client.click("homeDial").value("ok", false));
         keepHome(*session, "home-connecting.png");
-        expectStatus(client, "PROTECTED");
+        expectHomeStatus(client, "PROTECTED");
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(session->devServer().output().count("POST /api/v1/connections/connect"), 1);
@@ -87,7 +85,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(route(client, "/home", "/locations"), QStringList({"/home"}));
-        expectStatus(client, "PROTECTED");
+        expectHomeStatus(client, "PROTECTED");
         const AutomationClient::Poll stealth = client.waitFor(
             "homeProtocolBadge", "text", [](const json& text) { return textIs(text, "Nembra Protocol"); },
             kConnectLimit);
@@ -102,7 +100,7 @@ private slots:
             return;
 
         clickWhenShown(client, "homeDial");
-        expectStatus(client, "EXPOSED");
+        expectHomeStatus(client, "EXPOSED");
         QVERIFY(!client.visible("homeTimer").value("value", true));
         QCOMPARE(textOf(client, "homeDownload"), QString("—"));
         QTRY_VERIFY_WITH_TIMEOUT(simulatedEngines(session->network()).isEmpty(), 10000);
@@ -116,8 +114,8 @@ private slots:
         AutomationClient& client = session->automation();
 
         clickWhenShown(client, "homeDial");
-        expectStatus(client, "CONNECTING…");
-        expectStatus(client, "EXPOSED");
+        expectHomeStatus(client, "CONNECTING…");
+        expectHomeStatus(client, "EXPOSED");
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(textOf(client, "homeExposedNotice"), QString("Your real IP is visible"));
@@ -131,7 +129,7 @@ private slots:
         // A failure is not busy: the next tap tries again, and the backend's record of the failed attempt
         // is cleared on the way.
         clickWhenShown(client, "homeDial");
-        expectStatus(client, "CONNECTING…");
+        expectHomeStatus(client, "CONNECTING…");
         QTRY_VERIFY2_WITH_TIMEOUT(
             session->devServer().output().count("POST /api/v1/connections/connect 200") == 2,
             session->devServer().output(), 20000);
@@ -139,7 +137,7 @@ private slots:
         QVERIFY2(backend.contains("POST /api/v1/connections/connect 400") &&
                      backend.contains("DELETE /api/v1/connections/"),
                  backend.constData());
-        expectStatus(client, "EXPOSED");
+        expectHomeStatus(client, "EXPOSED");
     }
 
     // "Remember me" off ends the session at the next start, not within the run that signed in.
@@ -163,11 +161,11 @@ private slots:
         QVERIFY2(settled.satisfied, describe(settled.lastAnswer));
 
         clickWhenShown(client, "homeDial");
-        expectStatus(client, "PROTECTED");
+        expectHomeStatus(client, "PROTECTED");
         QCOMPARE(locationOf(client), QString("/home"));
         QVERIFY(!session->devServer().output().contains("401"));
         clickWhenShown(client, "homeDial");
-        expectStatus(client, "EXPOSED");
+        expectHomeStatus(client, "EXPOSED");
         if (QTest::currentTestFailed())
             return;
 
@@ -181,13 +179,8 @@ private:
     // A session with the helper and a slow backend, signed in with the demo account and on the home screen;
     // nothing when a step failed.
     std::unique_ptr<ClientSession> signedInSession() {
-        QString error;
-        std::unique_ptr<ClientSession> session = ClientSession::open(
-            {.helper = true, .devServerArguments = kSlowConnect, .systemLocale = "en_US.UTF-8"}, error);
-        [&] { QVERIFY2(session, qPrintable(error)); }();
-        if (session)
-            signInToHome(*session);
-        return QTest::currentTestFailed() ? nullptr : std::move(session);
+        return kestrow::testing::signedInSession(
+            {.helper = true, .devServerArguments = kSlowConnect, .systemLocale = "en_US.UTF-8"});
     }
 
     // The screen once the last change of state has finished moving.
@@ -196,13 +189,6 @@ private:
             session.automation().waitFor("homeDialSection", "settled", isTrue, kSettleLimit);
         QVERIFY2(settled.satisfied, describe(settled.lastAnswer));
         keepScreen(session, name);
-    }
-
-    void expectStatus(AutomationClient& client, const char* label) {
-        const AutomationClient::Poll status = client.waitFor(
-            "homeStatusLabel", "text", [label](const json& text) { return textIs(text, label); },
-            kConnectLimit);
-        QVERIFY2(status.satisfied, describe(status.lastAnswer));
     }
 };
 

@@ -9,14 +9,7 @@
 #include <QTest>
 
 using namespace kestrow::testing;
-using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
-
-namespace {
-
-constexpr std::chrono::milliseconds kConnectLimit = 60s;
-
-} // namespace
 
 class SettingsE2ETest : public QObject {
     Q_OBJECT
@@ -46,12 +39,12 @@ private slots:
             QCOMPARE(route(client, "/home", "/settings"), QStringList({"/home"}));
 
             clickWhenShown(client, "homeDial");
-            expectStatus(client, "PROTECTED");
+            expectHomeStatus(client, "PROTECTED");
             if (QTest::currentTestFailed())
                 return;
             QCOMPARE(killSwitchPresent(session->network()), killSwitch);
             clickWhenShown(client, "homeDial");
-            expectStatus(client, "EXPOSED");
+            expectHomeStatus(client, "EXPOSED");
             // The user's own disconnect takes the rules away.
             QTRY_VERIFY_WITH_TIMEOUT(!killSwitchPresent(session->network()), 10000);
         }
@@ -91,13 +84,7 @@ private slots:
 
 private:
     std::unique_ptr<ClientSession> signedInSession() {
-        QString error;
-        std::unique_ptr<ClientSession> session =
-            ClientSession::open({.helper = true, .systemLocale = "en_US.UTF-8"}, error);
-        [&] { QVERIFY2(session, qPrintable(error)); }();
-        if (session)
-            signInToHome(*session);
-        return QTest::currentTestFailed() ? nullptr : std::move(session);
+        return kestrow::testing::signedInSession({.helper = true, .systemLocale = "en_US.UTF-8"});
     }
 
     void openSettings(AutomationClient& client) {
@@ -109,12 +96,6 @@ private:
         clickWhenShown(client, "settingsDeleteAccount");
         fillWhenShown(client, {{"deleteAccountPassword", password}});
         clickWhenShown(client, "deleteAccountConfirm");
-    }
-
-    void expectStatus(AutomationClient& client, const char* label) {
-        const AutomationClient::Poll status = client.waitFor(
-            "homeStatusLabel", "text", [label](const json& text) { return text == label; }, kConnectLimit);
-        QVERIFY2(status.satisfied, describe(status.lastAnswer));
     }
 };
 

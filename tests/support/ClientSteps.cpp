@@ -119,4 +119,20 @@ void signInToHome(ClientSession& session) {
     QVERIFY2(settled.satisfied, describe(settled.lastAnswer));
 }
 
+std::unique_ptr<ClientSession> signedInSession(const ClientSession::Options& options) {
+    QString error;
+    std::unique_ptr<ClientSession> session = ClientSession::open(options, error);
+    [&] { QVERIFY2(session, qPrintable(error)); }();
+    if (session)
+        signInToHome(*session);
+    return QTest::currentTestFailed() ? nullptr : std::move(session);
+}
+
+void expectHomeStatus(AutomationClient& client, const char* label) {
+    const AutomationClient::Poll status = client.waitFor(
+        "homeStatusLabel", "text", [label](const AutomationClient::json& text) { return text == label; },
+        kConnectLimit);
+    QVERIFY2(status.satisfied, describe(status.lastAnswer));
+}
+
 } // namespace kestrow::testing

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <memory>
 #include <utility>
 
 namespace kestrow::testing {
@@ -17,6 +18,8 @@ namespace kestrow::testing {
 // lock's own 12 s limit at most.
 inline constexpr std::chrono::milliseconds kRouteLimit{30000};
 inline constexpr std::chrono::milliseconds kSettleLimit{10000};
+// A connect takes the backend's grant plus the tunnel's start.
+inline constexpr std::chrono::milliseconds kConnectLimit{60000};
 
 QByteArray describe(const AutomationClient::json& answer);
 bool isTrue(const AutomationClient::json& value);
@@ -44,5 +47,10 @@ void submitSignIn(AutomationClient& client, const QString& email, const QString&
 // A first launch through to the home screen, signed in with the demo account (remembered) and the home
 // screen standing still.
 void signInToHome(ClientSession& session);
+// A new session with these options, signed in to the home screen as signInToHome does; nothing when a
+// step failed.
+std::unique_ptr<ClientSession> signedInSession(const ClientSession::Options& options);
+// Until the home screen's status reads the label, within a connect's limit.
+void expectHomeStatus(AutomationClient& client, const char* label);
 
 } // namespace kestrow::testing

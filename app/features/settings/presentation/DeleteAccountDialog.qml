@@ -32,7 +32,8 @@ Popup {
         border.color: Theme.divider
     }
 
-    contentItem: Column {
+    Column {
+        width: dialog.availableWidth
         spacing: 14
 
         Text {

@@ -60,16 +60,16 @@ Rectangle {
                     id: choice
 
                     required property var modelData
-                    checked: selector.mode === modelData.mode
+                    checked: selector.mode === choice.modelData.mode // qmllint disable unqualified
 
-                    objectName: modelData.name
+                    objectName: choice.modelData.name
                     Layout.fillWidth: true
                     implicitHeight: 40 * Theme.textScale
                     radius: 10
                     Accessible.role: Accessible.RadioButton
-                    Accessible.name: modelData.label
-                    Accessible.checked: checked
-                    onClicked: selector.picked(modelData.mode)
+                    Accessible.name: choice.modelData.label
+                    Accessible.checked: choice.checked
+                    onClicked: selector.picked(choice.modelData.mode) // qmllint disable unqualified
 
                     Rectangle {
                         anchors.fill: parent
