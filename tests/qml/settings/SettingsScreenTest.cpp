@@ -7,6 +7,7 @@
 #include "FakeAuthRepository.h"
 #endif
 #include "RootViewHarness.h"
+#include "core/automation/ItemVisibility.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/flags/FeatureFlags.h"
 #include "core/i18n/LocaleCubit.h"
@@ -204,6 +205,19 @@ private slots:
         QTRY_VERIFY(root_->settledOn(location));
         RootViewHarness::router().pop();
         QTRY_VERIFY(root_->settledOn("/settings"));
+    }
+
+    // Tabbing on from the top reaches the last tile, and the list scrolls to show where the focus is.
+    void theKeyboardReachesEveryTile() {
+        openSettings();
+        QQuickItem* last = root_->item("settingsDeleteAccount");
+        QVERIFY(!isShown(last));
+        for (int presses = 0; presses < 40 && !last->hasActiveFocus(); ++presses)
+            QTest::keyClick(&root_->view(), Qt::Key_Tab);
+        QVERIFY(last->hasActiveFocus());
+        QTRY_VERIFY(isShown(last));
+        QTest::keyClick(&root_->view(), Qt::Key_Return);
+        QTRY_VERIFY(root_->shown("deleteAccountPassword"));
     }
 
     void signingOutLandsOnSignIn() {

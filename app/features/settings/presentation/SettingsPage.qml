@@ -11,6 +11,31 @@ RoutePage {
     // The route made it for this page; RoutePage only knows it as an object.
     readonly property SettingsViewModel vm: viewModel // qmllint disable type
 
+    // Keyboard focus moving to a tile out of view scrolls the list to it.
+    function reveal(item: Item) {
+        for (let at = item; at; at = at.parent) {
+            if (at !== tiles)
+                continue;
+            const flick = scroller.contentItem as Flickable;
+            const top = item.mapToItem(tiles, 0, 0).y;
+            const bottom = top + item.height;
+            if (top < flick.contentY)
+                flick.contentY = Math.max(0, top - 12);
+            else if (bottom > flick.contentY + flick.height)
+                flick.contentY = Math.min(tiles.height - flick.height, bottom - flick.height + 12);
+            return;
+        }
+    }
+
+    Connections {
+        target: page.Window.window
+        function onActiveFocusItemChanged() {
+            const focused = page.Window.activeFocusItem;
+            if (focused)
+                page.reveal(focused);
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background
