@@ -32,6 +32,10 @@ Item {
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
         onClosed: banner.viewModel.dismissDialog()
 
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.55)
+        }
+
         background: Rectangle {
             radius: 20
             color: Theme.surface

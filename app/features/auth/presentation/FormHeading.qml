@@ -14,6 +14,7 @@ Column {
     Text {
         objectName: heading.titleName
         width: parent.width
+        visible: heading.title !== ""
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         text: heading.title
