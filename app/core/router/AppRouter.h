@@ -24,7 +24,8 @@ namespace kestrow {
 class SecureStorage;
 
 // Something a feature adds to another feature's page without that page knowing it: a QML component shown
-// on top of the page, with a view model made for each visit that lives and closes with the page's own.
+// on top of the page, given a view model made for each visit (as its `viewModel` property) that lives and
+// closes with the page's own.
 struct PageAddition {
     QUrl component;
     std::function<QObject*(RouteEntry& entry)> viewModel;
