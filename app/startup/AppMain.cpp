@@ -11,6 +11,7 @@
 #include "core/flags/FeatureFlags.h"
 #include "core/i18n/LocaleCubit.h"
 #include "core/network/ApiClient.h"
+#include "core/notifications/DesktopNotifications.h"
 #include "core/router/AppRouter.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
@@ -74,6 +75,8 @@ void configureDependencies(channel::BinaryMessenger& messenger) {
                                           registry.get<ReduceMotionSetting>(),
                                           registry.get<ColorSchemeSetting>());
     });
+    registry.registerLazySingleton<DesktopNotifications>(
+        [] { return std::make_shared<DesktopNotifications>(); });
     registerAuth(registry);
     registerVpn(registry);
     registerSettings(registry);

@@ -10,6 +10,11 @@ QList<RouteDefinition> appRoutes(ServiceRegistry& registry) {
     QList<RouteDefinition> routes =
         authRoutes(registry, {.checkActiveConnection = activeConnectionCheck(registry)});
     routes.append(vpnRoutes(registry));
+    // The home screen reminds an unverified user to verify the address; it knows nothing of accounts.
+    for (RouteDefinition& route : routes) {
+        if (route.path == QStringLiteral("/home"))
+            route.additions.append(verificationReminder(registry));
+    }
     routes.append(settingsRoutes(registry));
     return routes;
 }

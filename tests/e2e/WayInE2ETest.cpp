@@ -115,9 +115,11 @@ private slots:
         QCOMPARE(route(client, "/verify-email", "/register"), QStringList({"/verify-email"}));
         QTRY_VERIFY2_WITH_TIMEOUT(session->devServer().output().contains("POST /api/v1/auth/register 201"),
                                   session->devServer().output(), 10000);
-        const AutomationClient::Poll address = client.waitForVisible("verifyEmailAddress", kSettleLimit);
+        const AutomationClient::Poll address = client.waitForVisible("verifyEmailMessage", kSettleLimit);
         QVERIFY2(address.satisfied, describe(address.lastAnswer));
-        QVERIFY(value(client, "verifyEmailAddress", "text") == email.toStdString());
+        QVERIFY(textOf(client, "verifyEmailMessage").contains(email));
+        // The address came with the screen, so only the code is asked for.
+        QVERIFY(isFalse(client.visible("verifyEmail").value("value", json())));
         keepScreen(*session, "way-in-verify-email.png");
     }
 

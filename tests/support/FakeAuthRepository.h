@@ -26,6 +26,8 @@ public:
     std::optional<User> restoredUser;
     Either<Failure, SignIn> loginAnswer = right(SignIn{{"access", "refresh"}, testUser()});
     Done registerAnswer = right(std::monostate());
+    Done resendAnswer = right(std::monostate());
+    Done setPasswordAnswer = right(std::monostate());
     // Sign-ins wait for releaseLogin() instead of answering at once.
     bool holdLogins = false;
     QStringList calls;
@@ -71,8 +73,14 @@ public:
         calls << "stored";
         co_return std::optional<User>(restoredUser);
     }
-    QCoro::Task<Done> resendVerification() override { co_return right(std::monostate()); }
-    QCoro::Task<Done> setPassword(QString) override { co_return right(std::monostate()); }
+    QCoro::Task<Done> resendVerification() override {
+        calls << "resend";
+        co_return resendAnswer;
+    }
+    QCoro::Task<Done> setPassword(QString password) override {
+        calls << "setPassword " + password;
+        co_return setPasswordAnswer;
+    }
     QCoro::Task<Either<Failure, SocialSignIn>> oauthLogin(QString, QString) override {
         co_return left(Failure(UnknownFailure()));
     }

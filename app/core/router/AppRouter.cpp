@@ -8,6 +8,7 @@
 #include <QJSEngine>
 #include <QRegularExpression>
 #include <algorithm>
+#include <qcorosignal.h>
 
 namespace kestrow {
 
@@ -58,11 +59,12 @@ void AppRouter::push(const QString& location, const QVariant& extra) {
     launch(navigate(Mode::Push, location, extra));
 }
 
-void AppRouter::pop() {
+void AppRouter::pop(const QVariant& result) {
     if (!canPop())
         return;
     // A pop also overtakes a navigation whose guard is still running.
     ++latestNavigation_;
+    stack_.last()->setResult(result);
     retire(stack_.takeLast());
     emit popped();
     emit locationChanged();
@@ -79,6 +81,18 @@ void AppRouter::release(RouteEntry* entry) {
 }
 
 QCoro::Task<> AppRouter::navigate(Mode mode, QString location, QVariant extra) {
+    co_await open(mode, std::move(location), std::move(extra));
+}
+
+QCoro::Task<QVariant> AppRouter::pushForResult(QString location, QVariant extra) {
+    QPointer<RouteEntry> entry = co_await open(Mode::Push, std::move(location), std::move(extra));
+    if (!entry)
+        co_return QVariant();
+    const QVariant result = co_await qCoro(entry.data(), &RouteEntry::left);
+    co_return result;
+}
+
+QCoro::Task<RouteEntry*> AppRouter::open(Mode mode, QString location, QVariant extra) {
     const quint64 navigation = ++latestNavigation_;
     QPointer<AppRouter> self(this);
     QString target = location;
@@ -86,7 +100,7 @@ QCoro::Task<> AppRouter::navigate(Mode mode, QString location, QVariant extra) {
     for (int redirects = 0;; ++redirects) {
         const QString redirect = co_await redirectFor(pathOf(target));
         if (!self || navigation != latestNavigation_)
-            co_return;
+            co_return nullptr;
         if (redirect.isEmpty())
             break;
         if (redirects == kRedirectLimit) {
@@ -106,6 +120,7 @@ QCoro::Task<> AppRouter::navigate(Mode mode, QString location, QVariant extra) {
         emit pushed(entry);
     }
     emit locationChanged();
+    co_return entry;
 }
 
 QCoro::Task<QString> AppRouter::redirectFor(QString path) {
@@ -123,6 +138,8 @@ RouteEntry* AppRouter::build(const QString& location, const QVariant& extra) {
         auto* entry = new RouteEntry(location, path, extra, route.page);
         if (route.viewModel)
             entry->setViewModel(route.viewModel(*entry));
+        for (const PageAddition& addition : route.additions)
+            entry->addAddition(addition.component, addition.viewModel(*entry));
         return entry;
     }
     return notFound(location, extra, QStringLiteral("no route for location: %1").arg(location));
@@ -139,7 +156,12 @@ void AppRouter::retire(RouteEntry* entry) {
     // entry itself goes when the view releases it.
     if (auto* viewModel = qobject_cast<PageViewModel*>(entry->viewModel()))
         viewModel->close();
+    for (QObject* addition : entry->additionViewModels()) {
+        if (auto* viewModel = qobject_cast<PageViewModel*>(addition))
+            viewModel->close();
+    }
     retired_.append(entry);
+    emit entry->left(entry->result());
 }
 
 } // namespace kestrow

@@ -23,12 +23,22 @@ namespace kestrow {
 
 class SecureStorage;
 
+// Something a feature adds to another feature's page without that page knowing it: a QML component shown
+// on top of the page, given a view model made for each visit (as its `viewModel` property) that lives and
+// closes with the page's own.
+struct PageAddition {
+    QUrl component;
+    std::function<QObject*(RouteEntry& entry)> viewModel;
+};
+
 struct RouteDefinition {
     QString path;
     QUrl page;
     // Makes the page's view model (and with it the controllers the route provides) when the page is
     // built; empty for pages that need none.
     std::function<QObject*(RouteEntry& entry)> viewModel;
+    // Made after the page's view model, so they may use what it holds.
+    QList<PageAddition> additions = {};
 };
 
 class AppRouter : public QObject {
@@ -65,8 +75,9 @@ public:
     Q_INVOKABLE void go(const QString& location, const QVariant& extra = {});
     // Puts the location on top, so that pop returns to the page below.
     Q_INVOKABLE void push(const QString& location, const QVariant& extra = {});
-    // Removes the top page unless it is the last one.
-    Q_INVOKABLE void pop();
+    // Removes the top page unless it is the last one; result is what the page closes with, handed to
+    // whoever pushed it with pushForResult.
+    Q_INVOKABLE void pop(const QVariant& result = {});
     Q_INVOKABLE bool canPop() const { return stack_.size() > 1; }
     // Whether a route serves the path, so that entries leading to pages this build lacks stay hidden.
     Q_INVOKABLE bool hasRoute(const QString& path) const;
@@ -75,6 +86,9 @@ public:
 
     // go/push as a task that ends when the navigation has been applied or dropped.
     QCoro::Task<> navigate(Mode mode, QString location, QVariant extra);
+    // Pushes the location and ends when that page leaves the stack, with the result it was popped with;
+    // nothing when it left otherwise (a later go) or the push was overtaken by another navigation.
+    QCoro::Task<QVariant> pushForResult(QString location, QVariant extra);
 
 signals:
     void locationChanged();
@@ -84,6 +98,8 @@ signals:
     void popped();
 
 private:
+    // The entry shown, or null when a later navigation overtook this one.
+    QCoro::Task<RouteEntry*> open(Mode mode, QString location, QVariant extra);
     // The guard's answer for a path: empty to stay, else the location to go to instead.
     QCoro::Task<QString> redirectFor(QString path);
     RouteEntry* build(const QString& location, const QVariant& extra);

@@ -19,6 +19,9 @@ Navigator routerNavigator(ServiceRegistry& registry) {
                 else
                     router->go(fallback);
             },
+        .pushForResult = [&registry](const QString& location, const QVariant& extra)
+            -> QCoro::Task<QVariant> { return registry.get<AppRouter>()->pushForResult(location, extra); },
+        .close = [&registry](const QVariant& result) { registry.get<AppRouter>()->pop(result); },
     };
 }
 

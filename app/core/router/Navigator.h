@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <qcorotask.h>
 
 namespace kestrow {
 
@@ -17,6 +18,10 @@ struct Navigator {
     std::function<void(const QString& location, const QVariant& extra)> push;
     // Back to the page below; where there is none, `go` to the fallback instead.
     std::function<void(const QString& fallback)> back;
+    // Puts the location on top and ends when that page leaves, with what it closed with.
+    std::function<QCoro::Task<QVariant>(const QString& location, const QVariant& extra)> pushForResult;
+    // Takes this page off with the result its pusher waits for.
+    std::function<void(const QVariant& result)> close;
 };
 
 // Bound to the registry's router, looked up at each navigation: route tables are made before the router

@@ -28,4 +28,18 @@ void RouteEntry::setViewModel(QObject* viewModel) {
         viewModel_->setParent(this);
 }
 
+QVariantList RouteEntry::additions() const {
+    QVariantList list;
+    for (qsizetype i = 0; i < additionComponents_.size(); ++i)
+        list.append(QVariantMap{{QStringLiteral("source"), additionComponents_[i]},
+                                {QStringLiteral("viewModel"), QVariant::fromValue(additionViewModels_[i])}});
+    return list;
+}
+
+void RouteEntry::addAddition(const QUrl& component, QObject* viewModel) {
+    viewModel->setParent(this);
+    additionComponents_.append(component);
+    additionViewModels_.append(viewModel);
+}
+
 } // namespace kestrow

@@ -28,6 +28,8 @@ class RouteEntry : public QObject {
     Q_PROPERTY(QObject* viewModel READ viewModel CONSTANT)
     // Why no route matched; empty otherwise.
     Q_PROPERTY(QString error READ error CONSTANT)
+    // What other features add to the page: a list of {source: component URL, viewModel: object}.
+    Q_PROPERTY(QVariantList additions READ additions CONSTANT)
 
 public:
     RouteEntry(QString location, QString path, QVariant extra, QUrl page, QObject* parent = nullptr);
@@ -38,6 +40,10 @@ public:
     QUrl page() const { return page_; }
     QObject* viewModel() const { return viewModel_; }
     QString error() const { return error_; }
+    QVariantList additions() const;
+    QList<QObject*> additionViewModels() const { return additionViewModels_; }
+    // What the page closed with when it was popped; nothing otherwise.
+    QVariant result() const { return result_; }
     // The query parameters of the location ("c" of "/support?c=42").
     QMap<QString, QString> query() const;
     Q_INVOKABLE QString queryValue(const QString& name) const { return query().value(name); }
@@ -45,6 +51,13 @@ public:
     // Takes ownership.
     void setViewModel(QObject* viewModel);
     void setError(QString error) { error_ = std::move(error); }
+    // Takes ownership of the view model.
+    void addAddition(const QUrl& component, QObject* viewModel);
+    void setResult(QVariant result) { result_ = std::move(result); }
+
+signals:
+    // The page left the stack, popped with result or replaced (then with nothing).
+    void left(const QVariant& result);
 
 private:
     QString location_;
@@ -53,6 +66,9 @@ private:
     QUrl page_;
     QObject* viewModel_ = nullptr;
     QString error_;
+    QList<QUrl> additionComponents_;
+    QList<QObject*> additionViewModels_;
+    QVariant result_;
 };
 
 } // namespace kestrow

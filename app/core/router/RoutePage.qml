@@ -1,5 +1,6 @@
 // The base of every routed page: the router's entry it shows, handed back to the router once the page
-// has left the stack so that its view model and controllers go with it.
+// has left the stack so that its view model and controllers go with it. What other features add to the
+// page is loaded above its own content.
 import QtQuick
 import QtQuick.Controls
 import Kestrow.Core
@@ -11,4 +12,15 @@ Item {
     readonly property QtObject viewModel: route ? route.viewModel : null
 
     StackView.onRemoved: Router.release(route)
+
+    Repeater {
+        model: page.route ? page.route.additions : []
+
+        delegate: Loader {
+            required property var modelData
+
+            z: 1
+            Component.onCompleted: setSource(modelData.source, {viewModel: modelData.viewModel})
+        }
+    }
 }

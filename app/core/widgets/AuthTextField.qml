@@ -33,8 +33,10 @@ Column {
         input.forceActiveFocus();
     }
 
+    // Left, mirrored to the right in right-to-left layouts, whatever the language of the text itself.
     Text {
         width: parent.width
+        horizontalAlignment: Text.AlignLeft
         text: field.label
         color: Theme.textSecondary
         font.family: Theme.fontFamily
@@ -117,6 +119,7 @@ Column {
     Text {
         width: parent.width
         visible: field.errorText !== ""
+        horizontalAlignment: Text.AlignLeft
         text: field.errorText
         color: Theme.error
         wrapMode: Text.Wrap

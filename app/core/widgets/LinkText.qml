@@ -14,6 +14,7 @@ AbstractButton {
     padding: 0
     implicitWidth: implicitContentWidth
     implicitHeight: implicitContentHeight
+    opacity: enabled ? 1 : 0.5
 
     contentItem: Text {
         text: link.text

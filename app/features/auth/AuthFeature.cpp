@@ -4,6 +4,7 @@
 #include "core/devicelock/DeviceLock.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/network/ApiClient.h"
+#include "core/notifications/DesktopNotifications.h"
 #include "core/router/Navigator.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
@@ -11,10 +12,14 @@
 #include "features/auth/infrastructure/AuthRemoteDataSource.h"
 #include "features/auth/infrastructure/AuthRepositoryImpl.h"
 #include "features/auth/presentation/ConsentViewModel.h"
+#include "features/auth/presentation/EmailVerificationReminder.h"
 #include "features/auth/presentation/OnboardingViewModel.h"
+#include "features/auth/presentation/PasswordResetViewModel.h"
 #include "features/auth/presentation/RegisterViewModel.h"
+#include "features/auth/presentation/SetPasswordViewModel.h"
 #include "features/auth/presentation/SignInViewModel.h"
 #include "features/auth/presentation/SplashViewModel.h"
+#include "features/auth/presentation/VerifyEmailViewModel.h"
 
 namespace kestrow {
 
@@ -22,6 +27,16 @@ namespace {
 
 QUrl page(const char* file) {
     return QUrl(QStringLiteral("qrc:/qt/qml/Kestrow/Auth/presentation/") + QLatin1String(file));
+}
+
+// Registration hands over just the address; the reminder the address and whether it mailed a new code.
+VerifyEmailViewModel* verifyEmailModel(ServiceRegistry& registry, const QVariant& extra) {
+    const QVariantMap given = extra.toMap();
+    const bool isMap = extra.typeId() == QMetaType::QVariantMap;
+    return new VerifyEmailViewModel(registry.get<AccountCodes>(), routerNavigator(registry),
+                                    isMap ? given.value(QStringLiteral("email")).toString()
+                                          : extra.toString(),
+                                    isMap && given.value(QStringLiteral("codeSent")).toBool());
 }
 
 } // namespace
@@ -33,6 +48,8 @@ void registerAuth(ServiceRegistry& registry) {
         return std::make_shared<AuthRepositoryImpl>(
             registry.get<AuthRemoteDataSource>(), registry.get<SecureStorage>(), PreferenceStore::instance());
     });
+    registry.registerLazySingleton<AccountCodes>(
+        [&registry]() -> std::shared_ptr<AccountCodes> { return registry.get<AuthRemoteDataSource>(); });
     registry.registerFactory<AuthBloc>(
         [&registry] { return std::make_shared<AuthBloc>(registry.get<AuthRepository>()); });
     registry.registerFactory<Session>([&registry] { return registry.get<AuthBloc>(); });
@@ -62,13 +79,46 @@ QList<RouteDefinition> authRoutes(ServiceRegistry& registry, AuthRouteHooks hook
              return new RegisterViewModel(registry.get<AuthBloc>(), registry.get<ConsentService>(),
                                           routerNavigator(registry));
          }},
-        {"/verify-email", page("VerifyEmailPage.qml"), {}},
+        {"/forgot-password", page("PasswordResetPage.qml"),
+         [&registry](RouteEntry&) -> QObject* {
+             return new PasswordResetViewModel(registry.get<AccountCodes>(), routerNavigator(registry));
+         }},
+        {"/verify-email", page("VerifyEmailPage.qml"),
+         [&registry](RouteEntry& entry) -> QObject* { return verifyEmailModel(registry, entry.extra()); }},
+        // Pushed for its result: true once a password was saved, false when skipped.
+        {"/set-password", page("SetPasswordPage.qml"),
+         [&registry](RouteEntry&) -> QObject* {
+             return new SetPasswordViewModel(registry.get<AuthRepository>(), routerNavigator(registry));
+         }},
         {"/consent", page("ConsentPage.qml"),
          [&registry, hooks](RouteEntry&) -> QObject* {
              return new ConsentViewModel(registry.get<ConsentService>(), routerNavigator(registry),
                                          hooks.checkActiveConnection);
          }},
     };
+}
+
+PageAddition verificationReminder(ServiceRegistry& registry) {
+    return {
+        page("EmailVerificationBanner.qml"), [&registry](RouteEntry& entry) -> QObject* {
+            QObject* pageModel = entry.viewModel();
+            auto* session = qobject_cast<AuthBloc*>(
+                pageModel ? pageModel->property("session").value<QObject*>() : nullptr);
+            const std::shared_ptr<DesktopNotifications> notifications = registry.get<DesktopNotifications>();
+            const quint32 id = DesktopNotifications::idFor(EmailVerificationReminder::kPayload);
+            auto* reminder = new EmailVerificationReminder(
+                {.session = session,
+                 .repository = registry.get<AuthRepository>(),
+                 .notice = {.show =
+                                [notifications, id](const QString& title, const QString& body) {
+                                    notifications->show(id, title, body, EmailVerificationReminder::kPayload);
+                                },
+                            .withdraw = [notifications, id] { notifications->cancel(id); }}},
+                PreferenceStore::instance(), routerNavigator(registry));
+            QObject::connect(notifications.get(), &DesktopNotifications::tapped, reminder,
+                             &EmailVerificationReminder::notificationTapped);
+            return reminder;
+        }};
 }
 
 } // namespace kestrow

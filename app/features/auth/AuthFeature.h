@@ -1,5 +1,6 @@
 // What the accounts feature adds to the application: its services in the registry (among them the
-// Session everyone else sees) and the way in — splash, onboarding, sign-in, registration, consent.
+// Session everyone else sees), the way in — splash, onboarding, sign-in, registration, consent — the
+// password and e-mail screens, and the reminder to verify the address.
 #pragma once
 
 #include "core/router/AppRouter.h"
@@ -20,5 +21,9 @@ struct AuthRouteHooks {
 };
 
 QList<RouteDefinition> authRoutes(ServiceRegistry& registry, AuthRouteHooks hooks);
+
+// The reminder to verify the address, for the page that shows the signed-in user: it follows the session
+// that page offers as its view model's "session" property. Needs DesktopNotifications registered.
+PageAddition verificationReminder(ServiceRegistry& registry);
 
 } // namespace kestrow

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "features/auth/api/AuthRepository.h"
+#include "features/auth/domain/AccountCodes.h"
 #include "features/auth/infrastructure/UserModel.h"
 
 #include <memory>
@@ -24,7 +25,7 @@ struct OAuthSignIn {
     bool requiresPasswordSetup = false;
 };
 
-class AuthRemoteDataSource {
+class AuthRemoteDataSource : public AccountCodes {
 public:
     explicit AuthRemoteDataSource(std::shared_ptr<ApiClient> api);
 
@@ -40,18 +41,18 @@ public:
     // PATCH /users/me {"firstName", "lastName"}, with "username" only when it is not empty.
     QCoro::Task<UserModel> updateProfile(QString firstName, QString lastName, QString username);
     // POST /auth/forgot-password {"email"}.
-    QCoro::Task<> forgotPassword(QString email);
+    QCoro::Task<> forgotPassword(QString email) override;
     // POST /auth/verify-reset-code {"email", "code"}.
-    QCoro::Task<> verifyResetCode(QString email, QString code);
+    QCoro::Task<> verifyResetCode(QString email, QString code) override;
     // POST /auth/reset-password {"email", "code", "password"}.
-    QCoro::Task<> resetPassword(QString email, QString code, QString password);
+    QCoro::Task<> resetPassword(QString email, QString code, QString password) override;
     // POST /auth/set-password {"password"}, for the signed-in user.
     QCoro::Task<> setPassword(QString password);
     // POST /auth/verify-email {"email", "code"}.
-    QCoro::Task<> verifyEmail(QString email, QString code);
+    QCoro::Task<> verifyEmail(QString email, QString code) override;
     // POST /auth/resend-verification {"email"}; without an address, with no body at all, and the backend
     // then means the signed-in user.
-    QCoro::Task<> resendVerification(std::optional<QString> email = std::nullopt);
+    QCoro::Task<> resendVerification(std::optional<QString> email = std::nullopt) override;
     // POST /auth/oauth/<provider> {"idToken"}; provider is "google" or "apple".
     QCoro::Task<OAuthSignIn> oauthLogin(QString idToken, QString provider);
     // GET /auth/providers. Never throws: any error offers nothing.

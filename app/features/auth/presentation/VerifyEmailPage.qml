@@ -1,11 +1,15 @@
-// Where a new account lands: it asks the user to verify the address the account was created with.
+// E-mail verification: the address (asked for only when the screen did not get one), the mailed code,
+// a way to have it mailed again once the cool-down is over, and the way on to sign-in.
 import QtQuick
 import Kestrow.Core
+import Kestrow.Auth
 
 RoutePage {
     id: page
 
-    readonly property string email: route && route.extra ? String(route.extra) : ""
+    // The route made it for this page; RoutePage only knows it as an object.
+    readonly property VerifyEmailViewModel vm: viewModel // qmllint disable type
+    readonly property bool addressGiven: vm !== null && vm.addressGiven
 
     Rectangle {
         anchors.fill: parent
@@ -15,51 +19,87 @@ RoutePage {
     CenteredForm {
         spacing: 18
 
-        Rectangle {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 84
-            height: 84
-            radius: 42
-            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, Theme.dark ? 0.14 : 0.12)
+        // Pushed from the home screen's reminder, the screen leads back there.
+        AuthAppBar {
+            width: parent.width
+            visible: Router.depth > 1
+            backName: "verifyBack"
+            onBack: Router.pop()
+        }
 
-            AppIcon {
-                anchors.centerIn: parent
-                name: "mailCheck"
-                size: 40
-                lineWidth: 1.7
-                color: Theme.accent
-            }
+        RoundIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "mailCheck"
+        }
+        FormHeading {
+            width: parent.width
+            titleName: "verifyEmailHeading"
+            title: Texts.current.verifyYourEmail
         }
         Text {
-            objectName: "verifyEmailHeading"
+            objectName: "verifyEmailMessage"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: Texts.current.verifyYourEmail
-            color: Theme.textPrimary
+            text: page.addressGiven
+                  ? "We sent a 6-digit code to " + page.vm.givenEmail + ". Enter it below to verify your account."
+                  : "Enter your email and the 6-digit code we sent you."
+            color: Theme.textSecondary
             font.family: Theme.fontFamily
-            font.pixelSize: 28 * Theme.textScale
-            font.weight: Font.Bold
+            font.pixelSize: 15 * Theme.textScale
+            lineHeight: 1.15
         }
-        Text {
-            objectName: "verifyEmailAddress"
+        AuthTextField {
+            id: emailField
             width: parent.width
-            visible: page.email !== ""
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WrapAnywhere
-            text: page.email
-            color: Theme.accent
-            font.family: Theme.fontFamily
-            font.pixelSize: 16 * Theme.textScale
-            font.weight: Font.DemiBold
+            visible: !page.addressGiven
+            fieldName: "verifyEmail"
+            label: Texts.current.emailAddress
+            hint: "name@example.com"
+            keyboard: "email"
+            icon: "mail"
+            nextField: codeField.input
+            text: page.vm ? page.vm.email : ""
+            onTextChanged: {
+                if (page.vm)
+                    page.vm.email = text;
+            }
         }
-        Item { width: 1; height: 6 }
+        CodeField {
+            id: codeField
+            width: parent.width
+            fieldName: "verifyCode"
+            onTextChanged: {
+                if (page.vm)
+                    page.vm.code = text;
+            }
+            onSubmitted: page.vm.verify()
+        }
+
+        Item { width: 1; height: 2 }
+
         PrimaryButton {
-            objectName: "verifyBackToSignIn"
+            objectName: "verifySubmit"
             width: parent.width
-            text: Texts.current.backToSignIn
-            iconName: "arrowBack"
-            onActivated: Router.go("/login")
+            text: "Verify email"
+            iconName: "shieldCheck"
+            busy: page.vm !== null && page.vm.busy
+            onActivated: page.vm.verify()
+        }
+        LinkText {
+            objectName: "verifyResend"
+            anchors.horizontalCenter: parent.horizontalCenter
+            enabled: page.vm !== null && page.vm.resendEnabled
+            text: page.vm ? page.vm.resendLabel : ""
+            onClicked: page.vm.resend()
+        }
+        LinkText {
+            objectName: "verifySignIn"
+            anchors.horizontalCenter: parent.horizontalCenter
+            enabled: page.vm !== null && !page.vm.busy
+            weight: Font.Medium
+            text: Texts.current.iVerifiedSignIn
+            onClicked: page.vm.signIn()
         }
     }
 }

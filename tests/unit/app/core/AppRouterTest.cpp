@@ -1,6 +1,7 @@
 #include "core/router/AppRouter.h"
 
 #include "Await.h"
+#include "core/diagnostics/ErrorHooks.h"
 #include "core/router/PageViewModel.h"
 
 #include <QSignalSpy>
@@ -143,6 +144,101 @@ private slots:
         QTRY_VERIFY(slowAnswered);
         QCOMPARE(router.location(), QString("/home"));
         QCOMPARE(replaced.size(), 1);
+    }
+
+    void aPushedPageHandsItsResultToWhoeverPushedIt_data() {
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<QVariant>("result");
+        QTest::newRow("popped with true") << "pop" << QVariant(true);
+        QTest::newRow("popped with false") << "pop" << QVariant(false);
+        QTest::newRow("popped with nothing") << "pop" << QVariant();
+        QTest::newRow("replaced by a go") << "go" << QVariant();
+    }
+    void aPushedPageHandsItsResultToWhoeverPushedIt() {
+        QFETCH(QString, leave);
+        QFETCH(QVariant, result);
+        AppRouter router(sessionCheck(true), routes());
+        await(router.navigate(AppRouter::Mode::Go, "/home", {}));
+        std::optional<QVariant> answer;
+        auto waiter = [&]() -> QCoro::Task<> { answer = co_await router.pushForResult("/settings", {}); };
+        launch(waiter());
+        QTRY_COMPARE(router.location(), QString("/settings"));
+        QVERIFY(!answer);
+        if (leave == "pop")
+            router.pop(result);
+        else
+            await(router.navigate(AppRouter::Mode::Go, "/login", {}));
+        QTRY_VERIFY(answer);
+        QCOMPARE(*answer, result);
+    }
+
+    void aPageOnTopOfThePushedOneDoesNotEndTheWait() {
+        AppRouter router(sessionCheck(true), routes());
+        await(router.navigate(AppRouter::Mode::Go, "/home", {}));
+        std::optional<QVariant> answer;
+        auto waiter = [&]() -> QCoro::Task<> { answer = co_await router.pushForResult("/settings", {}); };
+        launch(waiter());
+        QTRY_COMPARE(router.location(), QString("/settings"));
+        await(router.navigate(AppRouter::Mode::Push, "/support", {}));
+        router.pop(QVariant("from support"));
+        QCoreApplication::processEvents();
+        QVERIFY(!answer);
+        router.pop(QVariant("from settings"));
+        QTRY_COMPARE(answer, std::optional(QVariant("from settings")));
+    }
+
+    void anOvertakenPushAnswersNothing() {
+        bool slow = true;
+        AppRouter router(
+            [&slow]() -> QCoro::Task<bool> {
+                if (std::exchange(slow, false)) {
+                    QTimer timer;
+                    timer.start(20);
+                    co_await timer;
+                }
+                co_return true;
+            },
+            routes());
+        std::optional<QVariant> answer;
+        auto waiter = [&]() -> QCoro::Task<> { answer = co_await router.pushForResult("/settings", {}); };
+        launch(waiter());
+        await(router.navigate(AppRouter::Mode::Go, "/home", {}));
+        QTRY_VERIFY(answer);
+        QCOMPARE(*answer, QVariant());
+        QCOMPARE(router.location(), QString("/home"));
+    }
+
+    void additionsComeWithThePageAndCloseWithIt() {
+        int alive = 0;
+        QList<RouteDefinition> table = routes();
+        QObject* seenPageModel = nullptr;
+        for (RouteDefinition& route : table) {
+            if (route.path != "/home")
+                continue;
+            route.viewModel = [&alive](RouteEntry&) { return new CountingViewModel(alive); };
+            route.additions.append({QUrl("qrc:/addition.qml"), [&alive, &seenPageModel](RouteEntry& entry) {
+                                        seenPageModel = entry.viewModel();
+                                        return new CountingViewModel(alive);
+                                    }});
+        }
+        AppRouter router(sessionCheck(true), table);
+        await(router.navigate(AppRouter::Mode::Go, "/home", {}));
+        RouteEntry* home = router.current();
+        QCOMPARE(seenPageModel, home->viewModel());
+        QCOMPARE(alive, 2);
+        const QVariantList additions = home->additions();
+        QCOMPARE(additions.size(), 1);
+        QCOMPARE(additions.first().toMap().value("source").toUrl(), QUrl("qrc:/addition.qml"));
+        auto* addition =
+            qobject_cast<PageViewModel*>(additions.first().toMap().value("viewModel").value<QObject*>());
+        QVERIFY(addition);
+        QVERIFY(router.current()->additionViewModels().contains(addition));
+
+        await(router.navigate(AppRouter::Mode::Go, "/login", {}));
+        QVERIFY(addition->isClosed());
+        router.release(home);
+        QCOMPARE(alive, 0);
+        QVERIFY(router.current()->additions().isEmpty());
     }
 
 private:

@@ -1,12 +1,15 @@
-// The way into the application in the real root view, offscreen, over a stand-in account repository
-// and device lock: the first launch through the splash and the slides, signing in and out and the form
-// errors through real clicks and key presses, the names automation relies on, and every screen in the
-// dark and light themes and in Arabic (mirrored), saved as PNGs under test-artifacts. Any QML warning
-// fails the test.
+// The way into the application in the real root view, offscreen, over a stand-in account repository,
+// mailed-code calls and device lock: the first launch through the splash and the slides, signing in and
+// out and the form errors, the password reset and the e-mail verification, the password offered after a
+// social sign-in and the home screen's verification dialog, all through real clicks and key presses; the
+// names automation relies on, and every screen in the dark and light themes and in Arabic (mirrored),
+// saved as PNGs under test-artifacts. Any QML warning fails the test.
 // moc, which cannot parse the standard <coroutine> header this target's include paths lead it to, has
 // no use for the stand-in repository.
 #ifndef Q_MOC_RUN
+#include "FakeAccountCodes.h"
 #include "FakeAuthRepository.h"
+#include "features/auth/presentation/EmailVerificationReminder.h"
 #endif
 #include "LoopbackAppConfig.h"
 #include "RootViewHarness.h"
@@ -14,8 +17,10 @@
 #include "core/consent/ConsentService.h"
 #include "core/devicelock/DeviceLock.h"
 #include "core/di/ServiceRegistry.h"
+#include "core/diagnostics/ErrorHooks.h"
 #include "core/i18n/LocaleCubit.h"
 #include "core/network/ApiClient.h"
+#include "core/notifications/DesktopNotifications.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "core/theme/ThemeCubit.h"
@@ -85,7 +90,13 @@ private slots:
         repository_->restoredUser.reset();
         repository_->loginAnswer = right(SignIn{{"access", "refresh"}, testUser()});
         repository_->calls.clear();
+        codes_->calls.clear();
+        codes_->failure.reset();
         lock_->enabled = false;
+        // Each test may be reminded afresh.
+        for (const QString& key :
+             {EmailVerificationReminder::kReminderKey, EmailVerificationReminder::kDialogKey})
+            (void)PreferenceStore::instance().remove(key);
         MessageBar::instance().hide();
     }
 
@@ -169,9 +180,11 @@ private slots:
         QVERIFY(root_->click("registerTerms"));
         QVERIFY(root_->click("registerSubmit"));
         QTRY_VERIFY(settledOn("/verify-email"));
-        QTRY_COMPARE(root_->item("verifyEmailAddress")->property("text").toString(),
-                     QString("ana@example.com"));
-        QVERIFY(root_->click("verifyBackToSignIn"));
+        // Registration hands over the address: the screen names it and asks only for the code.
+        QTRY_VERIFY(
+            root_->item("verifyEmailMessage")->property("text").toString().contains("ana@example.com"));
+        QVERIFY(!root_->shown("verifyEmail"));
+        QVERIFY(root_->click("verifySignIn"));
         QVERIFY(settledOn("/login"));
     }
 
@@ -185,12 +198,120 @@ private slots:
         QTRY_VERIFY(root_->item("consentContinue")->isEnabled());
     }
 
-    // No page resets a password in this build yet: the link would lead nowhere.
-    void theForgotPasswordLinkWaitsForItsPage() {
+    void aPasswordIsResetStepByStep() {
         root_->router().go("/login");
         QVERIFY(settledOn("/login"));
-        QVERIFY(root_->shown("loginSubmit"));
-        QVERIFY(!root_->shown("loginForgotPassword"));
+        QVERIFY(root_->click("loginForgotPassword"));
+        QVERIFY(settledOn("/forgot-password"));
+        QVERIFY(root_->click("forgotSubmit"));
+        QTRY_COMPARE(root_->item("messageBar")->property("text").toString(), QString("Enter a valid email"));
+        QVERIFY(root_->type("forgotEmail", "ana@example.com"));
+        QTest::keyClick(&root_->view(), Qt::Key_Return);
+        QTRY_VERIFY(root_->shown("forgotCode"));
+        QVERIFY(!root_->shown("forgotEmail"));
+        // Only digits, at most six.
+        QVERIFY(root_->type("forgotCode", "12a34567"));
+        QCOMPARE(root_->item("forgotCode")->property("text").toString(), QString("123456"));
+        QVERIFY(root_->click("forgotResend"));
+        QVERIFY(root_->click("forgotSubmit"));
+        QTRY_VERIFY(root_->shown("forgotNewPassword"));
+        QVERIFY(root_->type("forgotNewPassword", "Strong-pass9"));
+        QVERIFY(root_->type("forgotConfirmPassword", "Strong-pass9"));
+        QVERIFY(root_->click("forgotSubmit"));
+        QTRY_VERIFY(root_->shown("forgotDoneHeading"));
+        QCOMPARE(codes_->calls, QStringList({"forgot ana@example.com", "forgot ana@example.com",
+                                             "verifyReset ana@example.com 123456",
+                                             "reset ana@example.com 123456 Strong-pass9"}));
+        QVERIFY(root_->click("forgotSubmit"));
+        QVERIFY(settledOn("/login"));
+    }
+
+    void aRefusedCodeIsShownInTheRedBar() {
+        root_->router().go("/forgot-password");
+        QVERIFY(settledOn("/forgot-password"));
+        QVERIFY(root_->type("forgotEmail", "ana@example.com"));
+        QVERIFY(root_->click("forgotSubmit"));
+        QTRY_VERIFY(root_->shown("forgotCode"));
+        codes_->failure = ValidationFailure("Invalid or expired code");
+        QVERIFY(root_->type("forgotCode", "000000"));
+        QVERIFY(root_->click("forgotSubmit"));
+        QTRY_COMPARE(root_->item("messageBar")->property("text").toString(),
+                     QString("Invalid or expired code"));
+        QTRY_COMPARE(root_->item("messageBar")->opacity(), 1.0);
+        QVERIFY(root_->shown("forgotCode"));
+    }
+
+    void verificationWithoutAnAddressAsksForIt() {
+        root_->router().go("/verify-email");
+        QVERIFY(settledOn("/verify-email"));
+        QVERIFY(root_->shown("verifyEmail"));
+        QVERIFY(root_->type("verifyEmail", "new@example.com"));
+        QVERIFY(root_->click("verifyResend"));
+        QTRY_COMPARE(root_->item("verifyResend")->property("text").toString(), QString("Resend in 30s"));
+        QVERIFY(!root_->item("verifyResend")->isEnabled());
+        QVERIFY(root_->type("verifyCode", "123456"));
+        QVERIFY(root_->click("verifySubmit"));
+        QVERIFY(settledOn("/login"));
+        QCOMPARE(codes_->calls,
+                 QStringList({"resend new@example.com", "verifyEmail new@example.com 123456"}));
+        QCOMPARE(root_->item("messageBar")->property("text").toString(),
+                 QString("Email verified. Please sign in."));
+    }
+
+    void thePasswordPageClosesWithItsAnswer_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("saved") << "setPasswordSubmit" << true;
+        QTest::newRow("skipped") << "setPasswordSkip" << false;
+    }
+    void thePasswordPageClosesWithItsAnswer() {
+        QFETCH(QString, button);
+        QFETCH(bool, saved);
+        root_->router().go("/login");
+        QVERIFY(settledOn("/login"));
+        std::optional<QVariant> answer;
+        auto opener = [&]() -> QCoro::Task<> {
+            answer = co_await root_->router().pushForResult("/set-password", {});
+        };
+        launch(opener());
+        QVERIFY(settledOn("/set-password"));
+        QVERIFY(root_->type("setPasswordNew", "Strong-pass9"));
+        QVERIFY(root_->type("setPasswordConfirm", "Strong-pass9"));
+        QVERIFY(root_->click(button));
+        QVERIFY(settledOn("/login"));
+        QTRY_VERIFY(answer);
+        QCOMPARE(*answer, QVariant(saved));
+        QCOMPARE(repository_->calls.contains("setPassword Strong-pass9"), saved);
+    }
+
+    void theHomeScreenOffersVerificationOnce() {
+        User::Fields unverified = testUser().fields();
+        unverified.emailVerified = false;
+        repository_->restoredUser = User(unverified);
+        root_->router().go("/home");
+        QVERIFY(settledOn("/home"));
+        QTRY_VERIFY(root_->find("verifyDialog") && root_->find("verifyDialog")->property("opened").toBool());
+        QVERIFY(root_->save("auth/verify-dialog"));
+        QVERIFY(root_->click("verifyDialogLater"));
+        QTRY_VERIFY(!root_->find("verifyDialog")->property("visible").toBool());
+
+        // Back on the home screen within the hour: no dialog again.
+        root_->router().go("/home");
+        QVERIFY(settledOn("/home"));
+        QCoreApplication::processEvents();
+        QVERIFY(!root_->find("verifyDialog")->property("visible").toBool());
+        // An hour later, as far as the dialog knows.
+        QVERIFY(PreferenceStore::instance().remove(EmailVerificationReminder::kDialogKey));
+        root_->router().go("/home");
+        QVERIFY(settledOn("/home"));
+        QTRY_VERIFY(root_->find("verifyDialog")->property("opened").toBool());
+        QVERIFY(root_->click("verifyDialogResend"));
+        QVERIFY(settledOn("/verify-email"));
+        QVERIFY(repository_->calls.contains("resend"));
+        QTRY_COMPARE(root_->item("verifyResend")->property("text").toString(), QString("Resend in 30s"));
+        QVERIFY(root_->item("verifyEmailMessage")->property("text").toString().contains("ana@example.com"));
+        QVERIFY(root_->click("verifyBack"));
+        QVERIFY(settledOn("/home"));
     }
 
     void namesAutomationNeeds_data() {
@@ -213,6 +334,15 @@ private slots:
                                  << QStringList({"consentTerms", "consentDiagnostics", "consentContinue",
                                                  "consentTermsLink", "consentPrivacyLink"})
                                  << QStringList();
+        // The later steps' fields are checked on the way through them.
+        QTest::newRow("forgot password") << "/forgot-password" << QStringList({"forgotSubmit", "forgotBack"})
+                                         << QStringList({"forgotEmail"});
+        QTest::newRow("verify email")
+            << "/verify-email" << QStringList({"verifySubmit", "verifyResend", "verifySignIn"})
+            << QStringList({"verifyEmail", "verifyCode"});
+        QTest::newRow("set password")
+            << "/set-password" << QStringList({"setPasswordSubmit", "setPasswordSkip"})
+            << QStringList({"setPasswordNew", "setPasswordConfirm"});
     }
     void namesAutomationNeeds() {
         QFETCH(QString, path);
@@ -235,8 +365,8 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("variant");
         for (int variant = 0; variant < kVariants.size(); ++variant) {
-            for (const char* path :
-                 {"/onboarding", "/login", "/register", "/consent", "/verify-email", "/home"})
+            for (const char* path : {"/onboarding", "/login", "/register", "/consent", "/verify-email",
+                                     "/home", "/set-password"})
                 QTest::addRow("%s %s", path, qPrintable(kVariants[variant].name)) << QString(path) << variant;
             QTest::addRow("locked splash %s", qPrintable(kVariants[variant].name)) << QString("/") << variant;
         }
@@ -259,6 +389,39 @@ private slots:
                         root_->item("homeDialSection")->property("settled").toBool());
         const QString name = (path == "/" ? QString("splash-locked") : path.mid(1)) + "-" + look.name;
         QVERIFY(root_->save("auth/" + name));
+    }
+
+    // Each step of the reset, and verification without an address, as people see them.
+    void resetAndVerificationScreenshots_data() {
+        QTest::addColumn<int>("variant");
+        for (int variant = 0; variant < kVariants.size(); ++variant)
+            QTest::addRow("%s", qPrintable(kVariants[variant].name)) << variant;
+    }
+    void resetAndVerificationScreenshots() {
+        QFETCH(int, variant);
+        const Variant& look = kVariants[variant];
+        serviceRegistry().get<ThemeCubit>()->setTheme(look.theme);
+        useLocale(look.locale);
+        root_->router().go("/verify-email");
+        QVERIFY(settledOn("/verify-email"));
+        QVERIFY(root_->save("auth/verify-email-ask-address-" + look.name));
+
+        root_->router().go("/forgot-password");
+        QVERIFY(settledOn("/forgot-password"));
+        QVERIFY(root_->type("forgotEmail", "ana@example.com"));
+        QVERIFY(root_->save("auth/forgot-password-1-email-" + look.name));
+        QVERIFY(root_->click("forgotSubmit"));
+        QTRY_VERIFY(root_->shown("forgotCode"));
+        QVERIFY(root_->type("forgotCode", "123456"));
+        QVERIFY(root_->save("auth/forgot-password-2-code-" + look.name));
+        QVERIFY(root_->click("forgotSubmit"));
+        QTRY_VERIFY(root_->shown("forgotNewPassword"));
+        QVERIFY(root_->type("forgotNewPassword", "Strong-pass9"));
+        QVERIFY(root_->save("auth/forgot-password-3-password-" + look.name));
+        QVERIFY(root_->type("forgotConfirmPassword", "Strong-pass9"));
+        QVERIFY(root_->click("forgotSubmit"));
+        QTRY_VERIFY(root_->shown("forgotDoneHeading"));
+        QVERIFY(root_->save("auth/forgot-password-4-done-" + look.name));
     }
 
     // The smallest window the client allows: the forms keep their width and scroll instead of overlapping.
@@ -293,6 +456,10 @@ private:
     // Nothing answers on the far side: no backend, no native host, so there is never a tunnel to adopt.
     void registerTheRest(ServiceRegistry& registry) {
         registry.registerSingleton<DeviceLock>(lock_);
+        registry.registerSingleton<AccountCodes>(codes_);
+        // The private session bus has no notification server: reminders go nowhere, quietly.
+        registry.registerLazySingleton<DesktopNotifications>(
+            [] { return std::make_shared<DesktopNotifications>(); });
         const auto api = std::make_shared<ApiClient>(registry.get<SecureStorage>());
         registry.registerSingleton<ConsentService>(
             std::make_shared<ConsentService>(PreferenceStore::instance(), api));
@@ -326,6 +493,7 @@ private:
 
     channel::LocalMessengerLink link_;
     std::shared_ptr<FakeAuthRepository> repository_ = std::make_shared<FakeAuthRepository>();
+    std::shared_ptr<FakeAccountCodes> codes_ = std::make_shared<FakeAccountCodes>();
     std::shared_ptr<RefusingLock> lock_ = std::make_shared<RefusingLock>();
     std::unique_ptr<RootViewHarness> root_;
 };

@@ -1,0 +1,156 @@
+// The forgotten-password screen: one step at a time — the address, the mailed code, the new password
+// typed twice, done — with one button that advances each step.
+import QtQuick
+import Kestrow.Core
+import Kestrow.Auth
+
+RoutePage {
+    id: page
+
+    // The route made it for this page; RoutePage only knows it as an object.
+    readonly property PasswordResetViewModel vm: viewModel // qmllint disable type
+    readonly property string step: vm ? vm.step : "email"
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    CenteredForm {
+        spacing: 16
+
+        AuthAppBar {
+            width: parent.width
+            title: Texts.current.resetPassword
+            backName: "forgotBack"
+            onBack: page.vm.backToSignIn()
+        }
+
+        Column {
+            width: parent.width
+            spacing: 18
+            visible: page.step === "email"
+
+            FormHeading {
+                width: parent.width
+                title: Texts.current.forgotYourPassword
+                body: "Enter your email and we'll send you a 6-digit code to reset your password."
+            }
+            AuthTextField {
+                width: parent.width
+                fieldName: "forgotEmail"
+                label: Texts.current.emailAddress
+                hint: "name@example.com"
+                keyboard: "email"
+                icon: "mail"
+                action: "done"
+                onTextChanged: {
+                    if (page.vm)
+                        page.vm.email = text;
+                }
+                onSubmitted: page.vm.submit()
+            }
+        }
+
+        Column {
+            width: parent.width
+            spacing: 18
+            visible: page.step === "code"
+
+            FormHeading {
+                width: parent.width
+                title: "Enter your code"
+                body: "We sent a 6-digit code to " + (page.vm ? page.vm.sentTo : "") + ". Enter it below."
+            }
+            CodeField {
+                width: parent.width
+                fieldName: "forgotCode"
+                onTextChanged: {
+                    if (page.vm)
+                        page.vm.code = text;
+                }
+                onSubmitted: page.vm.submit()
+            }
+        }
+
+        Column {
+            width: parent.width
+            spacing: 18
+            visible: page.step === "password"
+
+            FormHeading {
+                width: parent.width
+                title: "Set a new password"
+                body: "Choose a strong password you haven't used before."
+            }
+            AuthTextField {
+                id: newPasswordField
+                width: parent.width
+                fieldName: "forgotNewPassword"
+                label: "New password"
+                obscure: true
+                icon: "lock"
+                nextField: confirmField.input
+                onTextChanged: {
+                    if (page.vm)
+                        page.vm.newPassword = text;
+                }
+            }
+            AuthTextField {
+                id: confirmField
+                width: parent.width
+                fieldName: "forgotConfirmPassword"
+                label: "Confirm password"
+                obscure: true
+                icon: "lock"
+                action: "done"
+                onTextChanged: {
+                    if (page.vm)
+                        page.vm.confirmPassword = text;
+                }
+                onSubmitted: page.vm.submit()
+            }
+        }
+
+        Column {
+            width: parent.width
+            spacing: 18
+            visible: page.step === "done"
+
+            RoundIcon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "check"
+                tint: Theme.success
+            }
+            FormHeading {
+                width: parent.width
+                titleName: "forgotDoneHeading"
+                title: "Password updated"
+                body: "You can now sign in with your new password."
+            }
+        }
+
+        Item { width: 1; height: 2 }
+
+        PrimaryButton {
+            objectName: "forgotSubmit"
+            width: parent.width
+            text: page.step === "email" ? "Send code"
+                : page.step === "code" ? "Verify code"
+                : page.step === "password" ? "Update password"
+                : Texts.current.backToSignIn
+            iconName: page.step === "done" ? "arrowBack" : "arrowForward"
+            busy: page.vm !== null && page.vm.busy
+            onActivated: page.vm.submit()
+        }
+
+        LinkText {
+            objectName: "forgotResend"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: page.step === "code"
+            enabled: page.vm !== null && !page.vm.busy
+            text: "Didn't get it? Resend code"
+            onClicked: page.vm.resendCode()
+        }
+    }
+}
