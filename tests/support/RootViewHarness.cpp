@@ -24,6 +24,7 @@ Q_IMPORT_QML_PLUGIN(Kestrow_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_VpnPlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_SettingsPlugin)
 
 namespace kestrow::testing {
 
