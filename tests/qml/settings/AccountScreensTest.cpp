@@ -126,6 +126,23 @@ private slots:
         QCOMPARE(root_->item("devicesCount")->property("text").toString(), QString("4 devices registered"));
     }
 
+    // A name is cut short only when the row has no room for it.
+    void namesAreShownWhole() {
+        open("/settings/devices");
+        QTRY_VERIFY(root_->shown("device_d-tv"));
+        for (const Device& device : someDevices()) {
+            QQuickItem* name = root_->item("device_" + device.id + "Name");
+            QVERIFY(name);
+            QCOMPARE(name->property("text").toString(), device.name);
+            QVERIFY2(!name->property("truncated").toBool(), qPrintable(device.name));
+        }
+        open("/settings/sessions");
+        QTRY_VERIFY(root_->shown("session_s-phone"));
+        for (const UserSession& session : someSessions())
+            QVERIFY2(!root_->item("session_" + session.id + "Name")->property("truncated").toBool(),
+                     qPrintable(session.deviceName));
+    }
+
     void noDevicesSaySo() {
         settings_->devices.clear();
         open("/settings/devices");

@@ -46,13 +46,17 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 4
 
-            RowLayout {
+            // The name keeps its length and gives way only to the badge beside it.
+            Item {
                 Layout.fillWidth: true
-                spacing: 8
+                implicitHeight: Math.max(name.implicitHeight, tag.implicitHeight)
 
                 Text {
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    id: name
+                    objectName: tile.objectName + "Name"
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, parent.width - (tag.visible ? tag.width + 8 : 0))
                     horizontalAlignment: Text.AlignLeft
                     text: tile.title
                     elide: Text.ElideRight
@@ -63,12 +67,13 @@ Rectangle {
                     font.weight: Font.DemiBold
                 }
                 OutlinedTag {
+                    id: tag
+                    anchors.left: name.right
+                    anchors.leftMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
                     visible: tile.badge !== ""
                     text: tile.badge
                     tint: tile.highlight
-                }
-                Item {
-                    Layout.fillWidth: true
                 }
             }
             Text {
