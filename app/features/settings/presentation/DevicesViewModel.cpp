@@ -8,18 +8,9 @@
 namespace kestrow {
 
 DevicesViewModel::DevicesViewModel(std::shared_ptr<SettingsCubit> cubit, Navigator navigator, QObject* parent)
-    : SettingsScreenViewModel(std::move(cubit), std::move(navigator), parent) {}
+    : AccountListViewModel(std::move(cubit), std::move(navigator), parent) {}
 
-bool DevicesViewModel::loading() const {
-    return state().status == SettingsStatus::Loading && state().devices.isEmpty();
-}
-
-bool DevicesViewModel::empty() const {
-    return !loading() && state().devices.isEmpty();
-}
-
-QString DevicesViewModel::countLine() const {
-    const qsizetype count = state().devices.size();
+QString DevicesViewModel::countLineFor(qsizetype count) const {
     return QStringLiteral("%1 device%2 registered").arg(count).arg(count == 1 ? "" : "s");
 }
 

@@ -2,23 +2,18 @@
 // another one after the user confirms.
 #pragma once
 
-#include "features/settings/presentation/SettingsScreenViewModel.h"
+#include "features/settings/presentation/AccountListViewModel.h"
 
 #include <QVariantList>
 
 namespace kestrow {
 
-class DevicesViewModel : public kestrow::SettingsScreenViewModel {
+// The count line reads "1 device registered", "3 devices registered".
+class DevicesViewModel : public kestrow::AccountListViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the route")
 
-    /// The first fetch is running and there is nothing to show yet: a progress indicator.
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    /// Nothing is registered: "No devices registered" instead of the list.
-    Q_PROPERTY(bool empty READ empty NOTIFY changed)
-    /// "1 device registered", "3 devices registered".
-    Q_PROPERTY(QString countLine READ countLine NOTIFY changed)
     /// The tiles in the order received, each a map of id, name, platform (upper case), icon (an AppIcon
     /// name), current (this machine: badge and accent border, no remove button) and removeQuestion (the
     /// confirmation's text).
@@ -27,9 +22,6 @@ class DevicesViewModel : public kestrow::SettingsScreenViewModel {
 public:
     DevicesViewModel(std::shared_ptr<SettingsCubit> cubit, Navigator navigator, QObject* parent = nullptr);
 
-    bool loading() const;
-    bool empty() const;
-    QString countLine() const;
     QVariantList devices() const;
 
     // After the user confirmed; this machine cannot be removed from here.
@@ -37,6 +29,10 @@ public:
 
     // The icon of a platform as the backend names it, in any letter case.
     static QString platformIcon(const QString& platform);
+
+private:
+    qsizetype listed() const override { return state().devices.size(); }
+    QString countLineFor(qsizetype count) const override;
 };
 
 } // namespace kestrow

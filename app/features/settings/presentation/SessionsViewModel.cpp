@@ -10,18 +10,9 @@ namespace kestrow {
 
 SessionsViewModel::SessionsViewModel(std::shared_ptr<SettingsCubit> cubit, Navigator navigator,
                                      QObject* parent)
-    : SettingsScreenViewModel(std::move(cubit), std::move(navigator), parent) {}
+    : AccountListViewModel(std::move(cubit), std::move(navigator), parent) {}
 
-bool SessionsViewModel::loading() const {
-    return state().status == SettingsStatus::Loading && state().sessions.isEmpty();
-}
-
-bool SessionsViewModel::empty() const {
-    return !loading() && state().sessions.isEmpty();
-}
-
-QString SessionsViewModel::countLine() const {
-    const qsizetype count = state().sessions.size();
+QString SessionsViewModel::countLineFor(qsizetype count) const {
     return QStringLiteral("%1 active session%2").arg(count).arg(count == 1 ? "" : "s");
 }
 

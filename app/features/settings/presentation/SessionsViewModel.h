@@ -2,24 +2,19 @@
 // once, and ending all of them after the user confirms.
 #pragma once
 
-#include "features/settings/presentation/SettingsScreenViewModel.h"
+#include "features/settings/presentation/AccountListViewModel.h"
 
 #include <QDateTime>
 #include <QVariantList>
 
 namespace kestrow {
 
-class SessionsViewModel : public kestrow::SettingsScreenViewModel {
+// The count line reads "1 active session", "2 active sessions".
+class SessionsViewModel : public kestrow::AccountListViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the route")
 
-    /// The first fetch is running and there is nothing to show yet: a progress indicator.
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    /// No session listed: "No active sessions" instead of the list.
-    Q_PROPERTY(bool empty READ empty NOTIFY changed)
-    /// "1 active session", "2 active sessions".
-    Q_PROPERTY(QString countLine READ countLine NOTIFY changed)
     /// The tiles in the order received, each a map of id, deviceName, started (when it began, as shown)
     /// and current (this session: badge and green border, no sign-out button).
     Q_PROPERTY(QVariantList sessions READ sessions NOTIFY changed)
@@ -29,9 +24,6 @@ class SessionsViewModel : public kestrow::SettingsScreenViewModel {
 public:
     SessionsViewModel(std::shared_ptr<SettingsCubit> cubit, Navigator navigator, QObject* parent = nullptr);
 
-    bool loading() const;
-    bool empty() const;
-    QString countLine() const;
     QVariantList sessions() const;
     bool canSignOutAll() const;
 
@@ -42,6 +34,10 @@ public:
 
     // "Mar 5, 2025 · 14:03" in US English, in the time's own zone: the hour the backend sent, unconverted.
     static QString startedText(const QDateTime& createdAt);
+
+private:
+    qsizetype listed() const override { return state().sessions.size(); }
+    QString countLineFor(qsizetype count) const override;
 };
 
 } // namespace kestrow
