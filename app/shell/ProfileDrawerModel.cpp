@@ -5,8 +5,8 @@
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/flags/FeatureFlags.h"
 #include "core/router/AppRouter.h"
+#include "core/session/ProfileIdentity.h"
 #include "core/session/Session.h"
-#include "shell/ProfileIdentity.h"
 
 #include <QVariantMap>
 

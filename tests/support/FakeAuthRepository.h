@@ -28,6 +28,8 @@ public:
     Done registerAnswer = right(std::monostate());
     Done resendAnswer = right(std::monostate());
     Done setPasswordAnswer = right(std::monostate());
+    // Whether a profile update is taken; refused with the backend's message otherwise.
+    bool profileAnswer = true;
     // Sign-ins wait for releaseLogin() instead of answering at once.
     bool holdLogins = false;
     QStringList calls;
@@ -63,6 +65,22 @@ public:
         if (restoredUser)
             co_return right(*restoredUser);
         co_return left(Failure(AuthFailure("Not signed in")));
+    }
+    QCoro::Task<Either<Failure, User>> updateProfile(QString firstName, QString lastName,
+                                                     QString username) override {
+        calls << QString("updateProfile %1|%2|%3").arg(firstName, lastName, username);
+        if (!profileAnswer)
+            co_return left(Failure(ServerFailure("This username is taken")));
+        // As the backend does, an empty username leaves the one the account had.
+        const User before = restoredUser.value_or(testUser());
+        restoredUser = User({.id = before.id(),
+                             .email = before.email(),
+                             .username = username.isEmpty() ? before.username() : std::optional(username),
+                             .firstName = firstName,
+                             .lastName = lastName,
+                             .emailVerified = true,
+                             .createdAt = QDateTime::currentDateTimeUtc()});
+        co_return right(*restoredUser);
     }
     QCoro::Task<std::optional<User>> restoreSession() override {
         calls << "restore";

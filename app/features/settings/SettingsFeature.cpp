@@ -1,14 +1,22 @@
 #include "features/settings/SettingsFeature.h"
 
 #include "core/di/ServiceRegistry.h"
+#include "core/diagnostics/ErrorHooks.h"
 #include "core/network/ApiClient.h"
 #include "core/router/Navigator.h"
+#include "core/router/RouteEntry.h"
+#include "core/session/Session.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/theme/ThemeCubit.h"
 #include "features/auth/api/AuthRepository.h"
 #include "features/settings/application/SettingsCubit.h"
 #include "features/settings/infrastructure/SettingsRemoteDataSource.h"
 #include "features/settings/infrastructure/SettingsRepositoryImpl.h"
+#include "features/settings/presentation/ChangePasswordViewModel.h"
+#include "features/settings/presentation/DevicesViewModel.h"
+#include "features/settings/presentation/ExportViewModel.h"
+#include "features/settings/presentation/ProfileViewModel.h"
+#include "features/settings/presentation/SessionsViewModel.h"
 #include "features/settings/presentation/SettingsViewModel.h"
 #include "features/vpn/api/VpnPlatformInterface.h"
 
@@ -18,6 +26,17 @@ namespace {
 
 QUrl page(const char* file) {
     return QUrl(QStringLiteral("qrc:/qt/qml/Kestrow/Settings/presentation/") + QLatin1String(file));
+}
+
+// The profile editor edits the user of the session it was pushed with (the drawer's), so that a save
+// shows the new names there too; pushed without one, it asks a session of its own.
+QObject* profileEditor(ServiceRegistry& registry, const RouteEntry& entry) {
+    auto account = registry.get<AuthRepository>();
+    if (auto* given = qobject_cast<Session*>(entry.extra().value<QObject*>()))
+        return new ProfileViewModel(std::move(account), given, routerNavigator(registry));
+    std::shared_ptr<Session> own = registry.get<Session>();
+    launch(own->checkAgain());
+    return new ProfileViewModel(std::move(account), own.get(), routerNavigator(registry), own);
 }
 
 } // namespace
@@ -45,6 +64,30 @@ QList<RouteDefinition> settingsRoutes(ServiceRegistry& registry) {
              auto* model = new SettingsViewModel(cubit, routerNavigator(registry));
              cubit->load();
              return model;
+         }},
+        {"/change-password", page("ChangePasswordPage.qml"),
+         [&registry](RouteEntry&) -> QObject* {
+             return new ChangePasswordViewModel(registry.get<SettingsCubit>(), routerNavigator(registry));
+         }},
+        {"/settings/devices", page("DevicesPage.qml"),
+         [&registry](RouteEntry&) -> QObject* {
+             auto cubit = registry.get<SettingsCubit>();
+             auto* viewModel = new DevicesViewModel(cubit, routerNavigator(registry));
+             launch(cubit->loadDevices());
+             return viewModel;
+         }},
+        {"/settings/sessions", page("SessionsPage.qml"),
+         [&registry](RouteEntry&) -> QObject* {
+             auto cubit = registry.get<SettingsCubit>();
+             auto* viewModel = new SessionsViewModel(cubit, routerNavigator(registry));
+             launch(cubit->loadSessions());
+             return viewModel;
+         }},
+        {"/settings/profile", page("ProfilePage.qml"),
+         [&registry](RouteEntry& entry) { return profileEditor(registry, entry); }},
+        {"/settings/export", page("ExportPage.qml"),
+         [&registry](RouteEntry&) -> QObject* {
+             return new ExportViewModel(registry.get<SettingsRepository>(), routerNavigator(registry));
          }},
     };
 }

@@ -51,6 +51,10 @@ public:
     // Ends the session at the backend when it can and always on this machine; never a failure.
     virtual QCoro::Task<Either<Failure, std::monostate>> logout() = 0;
     virtual QCoro::Task<Either<Failure, User>> getCurrentUser() = 0;
+    // Saves the names as given (the caller trims them); an empty username is left as it was. Answers with
+    // the user as the backend now has it.
+    virtual QCoro::Task<Either<Failure, User>> updateProfile(QString firstName, QString lastName,
+                                                             QString username) = 0;
     // At start-up: the user of a stored session the user asked to keep, or nothing. A session the user
     // did not ask to keep is ended here; one the backend cannot confirm now is kept for the next start.
     virtual QCoro::Task<std::optional<User>> restoreSession() = 0;

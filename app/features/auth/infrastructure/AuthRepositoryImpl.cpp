@@ -115,11 +115,23 @@ QCoro::Task<Either<Failure, std::monostate>> AuthRepositoryImpl::logout() {
     co_return right(std::monostate());
 }
 
+namespace {
+
+QCoro::Task<Either<Failure, User>> asUser(QCoro::Task<UserModel> call) {
+    const Either<Failure, UserModel> answer = co_await attempt(std::move(call));
+    co_return answer.fold([](const Failure& failure) -> Either<Failure, User> { return left(failure); },
+                          [](const UserModel& user) -> Either<Failure, User> { return right(User(user)); });
+}
+
+} // namespace
+
 QCoro::Task<Either<Failure, User>> AuthRepositoryImpl::getCurrentUser() {
-    const std::shared_ptr<AuthRemoteDataSource> remote = remote_;
-    const Either<Failure, UserModel> profile = co_await attempt(remote->getProfile());
-    co_return profile.fold([](const Failure& failure) -> Either<Failure, User> { return left(failure); },
-                           [](const UserModel& user) -> Either<Failure, User> { return right(User(user)); });
+    return asUser(remote_->getProfile());
+}
+
+QCoro::Task<Either<Failure, User>> AuthRepositoryImpl::updateProfile(QString firstName, QString lastName,
+                                                                     QString username) {
+    return asUser(remote_->updateProfile(firstName, lastName, username));
 }
 
 QCoro::Task<std::optional<User>> AuthRepositoryImpl::restoreSession() {

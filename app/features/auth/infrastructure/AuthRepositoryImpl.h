@@ -29,6 +29,8 @@ public:
                                                                  QString password) override;
     QCoro::Task<Either<Failure, std::monostate>> logout() override;
     QCoro::Task<Either<Failure, User>> getCurrentUser() override;
+    QCoro::Task<Either<Failure, User>> updateProfile(QString firstName, QString lastName,
+                                                     QString username) override;
     QCoro::Task<std::optional<User>> restoreSession() override;
     QCoro::Task<std::optional<User>> storedSession() override;
     QCoro::Task<Either<Failure, std::monostate>> resendVerification() override;

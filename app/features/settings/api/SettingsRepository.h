@@ -36,6 +36,8 @@ public:
     virtual QCoro::Task<Done> revokeAllSessions() = 0;
     virtual QCoro::Task<Done> changePassword(QString currentPassword, QString newPassword) = 0;
     virtual QCoro::Task<Done> deleteAccount(QString password) = 0;
+    // Everything the backend holds about the user, as the text the export screen shows.
+    virtual QCoro::Task<Either<Failure, QString>> exportPersonalData() = 0;
 };
 
 } // namespace kestrow

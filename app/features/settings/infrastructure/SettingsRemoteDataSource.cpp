@@ -4,6 +4,7 @@
 #include "core/device/PlatformWord.h"
 #include "core/network/ApiCall.h"
 #include "core/network/ApiClient.h"
+#include "features/settings/domain/PersonalDataExport.h"
 #include "features/settings/infrastructure/DeviceFingerprint.h"
 #include "features/settings/infrastructure/SettingsRecords.h"
 
@@ -97,6 +98,11 @@ QCoro::Task<> SettingsRemoteDataSource::changePassword(QString currentPassword, 
 QCoro::Task<> SettingsRemoteDataSource::deleteAccount(QString password) {
     return apiCall(api_, "DELETE", QStringLiteral("/users/me"), json{{"password", password.toStdString()}},
                    &ignoreAnswer);
+}
+
+QCoro::Task<QString> SettingsRemoteDataSource::exportPersonalData() {
+    return apiCall(api_, "POST", QStringLiteral("/users/me/export-data"), std::nullopt,
+                   &personalDataExportText);
 }
 
 } // namespace kestrow

@@ -43,6 +43,8 @@ public:
     QCoro::Task<> changePassword(QString currentPassword, QString newPassword);
     // DELETE /users/me {"password"}.
     QCoro::Task<> deleteAccount(QString password);
+    // POST /users/me/export-data, answered as personalDataExportText shows it.
+    QCoro::Task<QString> exportPersonalData();
 
 private:
     std::shared_ptr<ApiClient> api_;

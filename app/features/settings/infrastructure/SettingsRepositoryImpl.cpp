@@ -87,4 +87,8 @@ QCoro::Task<SettingsRepository::Done> SettingsRepositoryImpl::deleteAccount(QStr
     return attempt(remote_->deleteAccount(std::move(password)));
 }
 
+QCoro::Task<Either<Failure, QString>> SettingsRepositoryImpl::exportPersonalData() {
+    return attempt(remote_->exportPersonalData());
+}
+
 } // namespace kestrow

@@ -27,6 +27,7 @@ public:
     QCoro::Task<Done> revokeAllSessions() override;
     QCoro::Task<Done> changePassword(QString currentPassword, QString newPassword) override;
     QCoro::Task<Done> deleteAccount(QString password) override;
+    QCoro::Task<Either<Failure, QString>> exportPersonalData() override;
 
 private:
     std::shared_ptr<SettingsRemoteDataSource> remote_;

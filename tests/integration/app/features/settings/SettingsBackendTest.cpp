@@ -268,6 +268,31 @@ private slots:
         QCOMPARE(cubit_->state().error, error);
     }
 
+    // Sent without a body; the answer is shown as the export screen shows it, a failure as the user
+    // reads it.
+    void personalDataExport_data() {
+        QTest::addColumn<CannedResponse>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("exported") << answer(json{{"user", json{{"email", "ana@example.com"}}},
+                                                 {"connections", json::array({json{{"protocol", "VLESS"}}})}})
+                                  << QString("{\n  \"user\": {\n    \"email\": \"ana@example.com\"\n  },\n"
+                                             "  \"connections\": [\n    {\n      \"protocol\": \"Solvane\"\n"
+                                             "    }\n  ]\n}");
+        QTest::newRow("refused") << refusal(500, "Export is not ready") << QString("Export is not ready");
+    }
+    void personalDataExport() {
+        QFETCH(CannedResponse, reply);
+        QFETCH(QString, shown);
+        server_.route("POST", "/api/v1/users/me/export-data", reply);
+        SettingsRepositoryImpl repository(remote_, *store_);
+        const Either<Failure, QString> exported = await(repository.exportPersonalData());
+        QCOMPARE(sent(), QByteArrayList({"POST /api/v1/users/me/export-data"}));
+        QVERIFY(server_.requests().last().body.isEmpty());
+        QCOMPARE(exported.fold([](const Failure& failure) { return failure.message(); },
+                               [](const QString& text) { return text; }),
+                 shown);
+    }
+
 private:
     QString write(const QString& name, const QByteArray& content) {
         QFile file(dir_.filePath(name));

@@ -73,6 +73,9 @@ public:
     }
     QCoro::Task<Done> logout() override { return logouts.next(); }
     QCoro::Task<Either<Failure, User>> getCurrentUser() override { return currentUsers.next(); }
+    QCoro::Task<Either<Failure, User>> updateProfile(QString, QString, QString) override {
+        co_return left(Failure(UnknownFailure()));
+    }
     QCoro::Task<std::optional<User>> restoreSession() override { return restores.next(); }
     QCoro::Task<std::optional<User>> storedSession() override { return storedSessions.next(); }
     QCoro::Task<Done> resendVerification() override { co_return kDone; }

@@ -45,6 +45,7 @@ public:
         return real_.changePassword(current, next);
     }
     QCoro::Task<Done> deleteAccount(QString password) override { return real_.deleteAccount(password); }
+    QCoro::Task<Either<Failure, QString>> exportPersonalData() override { return real_.exportPersonalData(); }
 
 private:
     SettingsRepositoryImpl real_;

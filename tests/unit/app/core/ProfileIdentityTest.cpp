@@ -1,5 +1,5 @@
 // How a user is named and pictured: display name, initials and avatar colour.
-#include "shell/ProfileIdentity.h"
+#include "core/session/ProfileIdentity.h"
 
 #include <QSet>
 #include <QTest>

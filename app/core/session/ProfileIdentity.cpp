@@ -1,4 +1,4 @@
-#include "shell/ProfileIdentity.h"
+#include "core/session/ProfileIdentity.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,0 +1,87 @@
+// A modal question before an action that cannot be undone: a title, what will happen, "Cancel" and the
+// action's own button in red. Either button closes it; only the red one announces confirmed.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrow.Core
+
+Popup {
+    id: dialog
+
+    property string title
+    property string text
+    property string confirmLabel
+    property string confirmName
+
+    signal confirmed()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(400, (parent ? parent.width : 400) - 48)
+    modal: true
+    focus: true
+    padding: 24
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.5)
+    }
+
+    background: Rectangle {
+        radius: 18
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.divider
+    }
+
+    contentItem: ColumnLayout {
+        LayoutMirroring.enabled: Language.rightToLeft
+        LayoutMirroring.childrenInherit: true
+        spacing: 12
+
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignLeft
+            wrapMode: Text.Wrap
+            text: dialog.title
+            color: Theme.textPrimary
+            font.family: Theme.fontFamily
+            font.pixelSize: 19 * Theme.textScale
+            font.weight: Font.Bold
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignLeft
+            wrapMode: Text.Wrap
+            text: dialog.text
+            color: Theme.textSecondary
+            font.family: Theme.fontFamily
+            font.pixelSize: 14 * Theme.textScale
+            lineHeight: 1.2
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            spacing: 8
+
+            Item {
+                Layout.fillWidth: true
+            }
+            DialogButton {
+                objectName: dialog.confirmName + "Cancel"
+                text: Texts.current.cancel
+                tint: Theme.textSecondary
+                onClicked: dialog.close()
+            }
+            DialogButton {
+                objectName: dialog.confirmName
+                text: dialog.confirmLabel
+                tint: Theme.error
+                onClicked: {
+                    dialog.close();
+                    dialog.confirmed();
+                }
+            }
+        }
+    }
+}
