@@ -88,25 +88,33 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    Shape {
+    // Qt's software renderer of shapes crashes drawing a shape that comes back into a scene it left (an
+    // icon in a popup or drawer opened a second time), so every stay in a scene draws with a new shape.
+    Loader {
         anchors.centerIn: parent
         width: 24
         height: 24
-        scale: icon.size / 24
-        antialiasing: true
-        transform: Scale {
-            origin.x: 12
-            xScale: icon.directional && icon.LayoutMirroring.enabled ? -1 : 1
-        }
+        active: icon.Window.window !== null
 
-        ShapePath {
-            strokeColor: icon.filled ? "transparent" : icon.color
-            strokeWidth: icon.filled ? 0 : icon.lineWidth
-            fillColor: icon.filled ? icon.color : "transparent"
-            capStyle: ShapePath.RoundCap
-            joinStyle: ShapePath.RoundJoin
+        sourceComponent: Shape {
+            width: 24
+            height: 24
+            scale: icon.size / 24 // qmllint disable unqualified
+            antialiasing: true
+            transform: Scale {
+                origin.x: 12
+                xScale: icon.directional && icon.LayoutMirroring.enabled ? -1 : 1 // qmllint disable unqualified
+            }
 
-            PathSvg { path: icon.paths[icon.name] ?? "" }
+            ShapePath {
+                strokeColor: icon.filled ? "transparent" : icon.color // qmllint disable unqualified
+                strokeWidth: icon.filled ? 0 : icon.lineWidth // qmllint disable unqualified
+                fillColor: icon.filled ? icon.color : "transparent" // qmllint disable unqualified
+                capStyle: ShapePath.RoundCap
+                joinStyle: ShapePath.RoundJoin
+
+                PathSvg { path: icon.paths[icon.name] ?? "" } // qmllint disable unqualified
+            }
         }
     }
 }

@@ -60,6 +60,7 @@ public:
             co_return left(Failure(ServerFailure("Password is incorrect")));
         co_return right(std::monostate());
     }
+    QCoro::Task<Either<Failure, QString>> exportPersonalData() override { co_return right(QString("{}")); }
 
 private:
     SettingsRepositoryImpl real_;

@@ -46,6 +46,24 @@ Column {
 }
 )";
 
+// An icon that leaves the scene and comes back, as the content of a popup does each time it closes and
+// opens again.
+const QByteArray kComingAndGoing = R"(
+import QtQuick
+import Kestrow.Core
+
+Item {
+    id: root
+    property bool inside: true
+    AppIcon {
+        objectName: "icon"
+        parent: root.inside ? root : null
+        name: "lock"
+        size: 24
+    }
+}
+)";
+
 } // namespace
 
 class BrandWidgetsTest : public QObject {
@@ -85,6 +103,15 @@ private slots:
         root_.reset();
         view_.reset();
         cubit_->setTheme(ThemeCubit::Mode::System);
+    }
+
+    void anIconComesBackIntoTheScene() {
+        QVERIFY(load(kComingAndGoing));
+        for (int round = 0; round < 20; ++round) {
+            root_->setProperty("inside", round % 2 == 1);
+            QVERIFY(!view_->grabWindow().isNull());
+        }
+        QVERIFY(child("icon")->isVisible());
     }
 
     void theFocusWrapperAnswersTheKeyboard() {

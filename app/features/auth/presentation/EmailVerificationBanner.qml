@@ -10,14 +10,13 @@ Item {
 
     required property EmailVerificationReminder viewModel
 
-    Connections {
-        target: banner.viewModel
-        function onDialogOpenChanged() {
-            if (banner.viewModel.dialogOpen)
-                dialog.open();
-            else
-                dialog.close();
-        }
+    readonly property bool dialogWanted: banner.viewModel.dialogOpen
+
+    onDialogWantedChanged: {
+        if (dialogWanted)
+            dialog.open();
+        else
+            dialog.close();
     }
 
     Popup {
@@ -43,7 +42,8 @@ Item {
             border.color: Theme.divider
         }
 
-        contentItem: Column {
+        Column {
+            width: dialog.availableWidth
             spacing: 16
 
             RoundIcon {
