@@ -1,67 +1,62 @@
-// The title bar of a page further in: a back arrow and the page's title, with room for actions at the end.
+// The title bar of a page further in: the way back, the page's title and, at the far end, the page's own
+// actions (a copy button, "Sign Out All").
 import QtQuick
-import QtQuick.Layouts
 import Kestrow.Core
 
 Item {
     id: bar
 
     property string title
-    // Names the back button for scripts.
     property string backName
-    // Actions shown after the title (a copy button, "Sign Out All").
     default property alias actions: actionRow.data
 
     signal back()
 
-    implicitHeight: 64
+    height: 48
 
-    // Content scrolled up under the bar stays hidden behind it.
-    Rectangle {
-        anchors.fill: parent
-        color: Theme.background
+    FocusableTap {
+        id: backButton
+        objectName: bar.backName
+        anchors.left: parent.left
+        anchors.leftMargin: -8
+        anchors.verticalCenter: parent.verticalCenter
+        width: 40
+        height: 40
+        radius: 20
+        onClicked: bar.back()
+
+        Rectangle {
+            anchors.fill: parent
+            radius: backButton.radius
+            color: backButton.hovered ? Theme.muted : "transparent"
+        }
+        AppIcon {
+            anchors.centerIn: parent
+            name: "arrowBack"
+            size: 22
+            color: Theme.textPrimary
+        }
     }
 
-    RowLayout {
-        anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
-        spacing: 8
+    Text {
+        anchors.left: backButton.right
+        anchors.leftMargin: 8
+        anchors.right: actionRow.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        horizontalAlignment: Text.AlignLeft
+        text: bar.title
+        elide: Text.ElideRight
+        color: Theme.textPrimary
+        font.family: Theme.fontFamily
+        font.pixelSize: 22 * Theme.textScale
+        font.weight: Font.Bold
+    }
 
-        FocusableTap {
-            id: backButton
-            objectName: bar.backName
-            Layout.preferredWidth: 40
-            Layout.preferredHeight: 40
-            radius: 20
-            Accessible.name: "Back"
-            onClicked: bar.back()
-
-            Rectangle {
-                anchors.fill: parent
-                radius: backButton.radius
-                color: backButton.hovered ? Theme.muted : "transparent"
-            }
-            AppIcon {
-                anchors.centerIn: parent
-                name: "arrowBack"
-                size: 22
-                color: Theme.textPrimary
-            }
-        }
-        Text {
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignLeft
-            text: bar.title
-            elide: Text.ElideRight
-            color: Theme.textPrimary
-            font.family: Theme.fontFamily
-            font.pixelSize: 22 * Theme.textScale
-            font.weight: Font.Bold
-        }
-        Row {
-            id: actionRow
-            spacing: 8
-        }
+    Row {
+        id: actionRow
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 4
     }
 }

@@ -24,7 +24,7 @@ RoutePage {
         anchors.rightMargin: 24
         anchors.topMargin: 16
 
-        SettingsTitleBar {
+        PageTitleBar {
             id: titleBar
             anchors.left: parent.left
             anchors.right: parent.right

@@ -15,7 +15,7 @@ RoutePage {
         color: Theme.background
     }
 
-    SettingsTitleBar {
+    PageTitleBar {
         id: titleBar
         anchors.left: parent.left
         anchors.right: parent.right

@@ -43,10 +43,12 @@ RoutePage {
 
     PageTitleBar {
         id: titleBar
-        z: 1
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        anchors.topMargin: 16
         title: Texts.current.settings
         backName: "settingsBack"
         onBack: page.vm.back()
@@ -62,6 +64,7 @@ RoutePage {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: titleBar.bottom
+        anchors.topMargin: 4
         anchors.bottom: parent.bottom
         visible: page.vm !== null && !page.vm.loading
         contentWidth: availableWidth
