@@ -50,6 +50,55 @@ private slots:
         }
     }
 
+    // From the settings screen: the new password is the one that signs in afterwards, the old one is refused.
+    void aChangedPasswordReplacesTheOldOne() {
+        const std::unique_ptr<ClientSession> session = signedInSession();
+        if (!session)
+            return;
+        AutomationClient& client = session->automation();
+        const QString newPassword = QStringLiteral("Changed-pass7");
+        openSettings(client);
+        clickWhenShown(client, "settingsChangePassword");
+        QCOMPARE(route(client, "/change-password", "/settings"), QStringList({"/change-password"}));
+        fillWhenShown(client, {{"changePasswordCurrent", DevServerProcess::kDemoPassword},
+                               {"changePasswordNew", newPassword},
+                               {"changePasswordConfirm", newPassword}});
+        keepScreen(*session, "settings-change-password.png");
+        clickWhenShown(client, "changePasswordSubmit");
+        QCOMPARE(route(client, "/settings", "/change-password"), QStringList({"/settings"}));
+        const AutomationClient::Poll changed = client.waitFor(
+            "messageBar", "text", [](const json& text) { return text == "Password changed successfully"; },
+            kSettleLimit);
+        QVERIFY2(changed.satisfied, describe(changed.lastAnswer));
+        waitForTheBarToGo(client);
+
+        clickWhenShown(client, "settingsSignOut");
+        QCOMPARE(route(client, "/login", "/settings"), QStringList({"/login"}));
+        signInAgain(client, DevServerProcess::kDemoPassword);
+        const AutomationClient::Poll refused = client.waitFor(
+            "messageBar", "text", [](const json& text) { return text == "Invalid email or password"; },
+            kSettleLimit);
+        QVERIFY2(refused.satisfied, describe(refused.lastAnswer));
+        QCOMPARE(locationOf(client), QString("/login"));
+        signInAgain(client, newPassword);
+        QCOMPARE(route(client, "/home", "/login"), QStringList({"/home"}));
+    }
+
+    // The export screen shows the backend's record of this account.
+    void theExportShowsThisAccount() {
+        const std::unique_ptr<ClientSession> session = signedInSession();
+        if (!session)
+            return;
+        AutomationClient& client = session->automation();
+        openSettings(client);
+        clickWhenShown(client, "settingsExport");
+        QCOMPARE(route(client, "/settings/export", "/settings"), QStringList({"/settings/export"}));
+        const AutomationClient::Poll shown = client.waitForVisible("exportText", kRouteLimit);
+        QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
+        QVERIFY(textOf(client, "exportText").contains(DevServerProcess::kDemoEmail));
+        keepScreen(*session, "settings-export.png");
+    }
+
     void deletingTheAccountNeedsItsPassword() {
         const std::unique_ptr<ClientSession> session = signedInSession();
         if (!session)
@@ -85,6 +134,23 @@ private slots:
 private:
     std::unique_ptr<ClientSession> signedInSession() {
         return kestrow::testing::signedInSession({.helper = true, .systemLocale = "en_US.UTF-8"});
+    }
+
+    // The bar lies over the last tiles while it shows.
+    void waitForTheBarToGo(AutomationClient& client) {
+        const AutomationClient::Poll gone = client.waitFor("messageBar", "visible", isFalse, kSettleLimit);
+        QVERIFY2(gone.satisfied, describe(gone.lastAnswer));
+    }
+
+    // The sign-in form keeps the address of the last session; both fields are typed over.
+    void signInAgain(AutomationClient& client, const QString& password) {
+        for (const auto& [field, text] :
+             {std::pair{"loginEmail", DevServerProcess::kDemoEmail}, std::pair{"loginPassword", password}}) {
+            const json typed = client.call(
+                {{"cmd", "type"}, {"objectName", field}, {"text", text.toStdString()}, {"replace", true}});
+            QVERIFY2(typed.value("ok", false), describe(typed));
+        }
+        clickWhenShown(client, "loginSubmit");
     }
 
     void openSettings(AutomationClient& client) {

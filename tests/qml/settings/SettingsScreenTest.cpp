@@ -221,8 +221,20 @@ private slots:
         QTRY_VERIFY(root_->shown("deleteAccountPassword"));
     }
 
+    void signingOutLandsOnSignIn_data() {
+        QTest::addColumn<bool>("cameBack");
+        QTest::newRow("first visit") << false;
+        QTest::newRow("back from a page") << true;
+    }
     void signingOutLandsOnSignIn() {
+        QFETCH(bool, cameBack);
         openSettings();
+        if (cameBack) {
+            QVERIFY(root_->click("settingsChangePassword"));
+            QTRY_VERIFY(root_->settledOn("/change-password"));
+            RootViewHarness::router().pop();
+            QTRY_VERIFY(root_->settledOn("/settings"));
+        }
         QVERIFY(root_->click("settingsSignOut"));
         QTRY_VERIFY(root_->settledOn("/login"));
         QVERIFY(account_->calls.contains("logout"));

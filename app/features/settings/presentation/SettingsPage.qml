@@ -2,6 +2,7 @@
 // signing out or deleting the account, one rounded card under the other.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Kestrow.Core
 import Kestrow.Settings
 
@@ -11,7 +12,7 @@ RoutePage {
     // The route made it for this page; RoutePage only knows it as an object.
     readonly property SettingsViewModel vm: viewModel // qmllint disable type
 
-    // Keyboard focus moving to a tile out of view scrolls the list to it.
+    // Tabbing to a tile out of view scrolls the list to it; a click needs no help.
     function reveal(item: Item) {
         for (let at = item; at; at = at.parent) {
             if (at !== tiles)
@@ -30,9 +31,11 @@ RoutePage {
     Connections {
         target: page.Window.window
         function onActiveFocusItemChanged() {
-            const focused = page.Window.activeFocusItem;
-            if (focused)
-                page.reveal(focused);
+            const control = page.Window.activeFocusItem as T.AbstractButton;
+            // Only the Tab key moves the list; focus given back when a page closes must not.
+            if (control && (control.focusReason === Qt.TabFocusReason
+                            || control.focusReason === Qt.BacktabFocusReason))
+                page.reveal(control);
         }
     }
 
@@ -41,8 +44,19 @@ RoutePage {
         color: Theme.background
     }
 
+    // Shapes drawn by the software renderer ignore the list's clipping; tiles scrolled up stay behind this.
+    Rectangle {
+        z: 1
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: scroller.y
+        color: Theme.background
+    }
+
     PageTitleBar {
         id: titleBar
+        z: 2
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
