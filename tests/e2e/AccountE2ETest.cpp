@@ -110,6 +110,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(rows(client, "sessionsList").at(0).value("current", false));
+        // The backend labels the session by this client's own user agent.
+        QCOMPARE(rows(client, "sessionsList").at(0).value("deviceName", ""), std::string("KestrowVPN App"));
         QVERIFY(!client.visible("sessionsEndOthers").value("value", true));
 
         const std::optional<Session> other = signInElsewhere(*session);
@@ -129,6 +131,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(rows(client, "sessionsList").at(0).value("current", false));
+        // The backend labels the session by this client's own user agent.
+        QCOMPARE(rows(client, "sessionsList").at(0).value("deviceName", ""), std::string("KestrowVPN App"));
         const AutomationClient::Poll gone =
             client.waitFor("sessionsEndOthers", "visible", isFalse, kSettleLimit);
         QVERIFY2(gone.satisfied, describe(gone.lastAnswer));

@@ -2,6 +2,7 @@
 
 #include "HttpError.h"
 #include "core/config/AppConfig.h"
+#include "core/config/AppVersion.h"
 #include "core/device/PlatformWord.h"
 #include "core/network/interceptors/AuthInterceptor.h"
 #include "core/network/interceptors/LoggingInterceptor.h"
@@ -71,7 +72,12 @@ HttpClient::Options ApiClient::mainOptions() {
     if (const auto country = deviceCountry(locale))
         options.headers.set("X-Client-Country", country->toUtf8());
     options.headers.set("X-Client-Platform", kPlatformWord);
+    options.headers.set("User-Agent", userAgent());
     return options;
+}
+
+QByteArray ApiClient::userAgent() {
+    return "KestrowVPN/" + appVersion().toUtf8() + " (" + QByteArray(kPlatformWord) + ")";
 }
 
 // The locale as the system names it (en_US.UTF-8, fr, C): the first of LC_ALL, LC_MESSAGES and LANG that is

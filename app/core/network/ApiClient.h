@@ -31,6 +31,9 @@ public:
     static std::optional<QString> deviceCountry(const QString& localeName);
     // The system's locale name, as sent in "X-Client-Locale"; read once, when the client is built.
     static QString systemLocaleName();
+    // Names this application and its version, so the account's session list can tell this client from a
+    // browser (Qt's own default reads as one).
+    static QByteArray userAgent();
 
 private:
     static HttpClient::Options mainOptions();

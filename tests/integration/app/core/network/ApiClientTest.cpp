@@ -138,6 +138,8 @@ private slots:
             QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
             QCOMPARE(request.header("Accept"), QByteArray("application/json"));
             QCOMPARE(request.header("X-Client-Platform"), QByteArray("linux"));
+            QVERIFY(request.header("User-Agent").startsWith("KestrowVPN/"));
+            QCOMPARE(request.header("User-Agent"), ApiClient::userAgent());
             QCOMPARE(request.header("X-Client-Locale"), ApiClient::systemLocaleName().toUtf8());
             QCOMPARE(request.header("X-Client-Country"),
                      ApiClient::deviceCountry(ApiClient::systemLocaleName()).value_or(QString()).toUtf8());

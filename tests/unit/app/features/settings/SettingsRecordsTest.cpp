@@ -2,6 +2,7 @@
 // sits in the answer, which shapes fail the whole list, and the labels of sessions without a device name.
 #include "features/settings/infrastructure/SettingsRecords.h"
 
+#include "core/network/ApiClient.h"
 #include "core/utils/JsonReader.h"
 #include "features/settings/domain/UserAgentLabel.h"
 
@@ -106,6 +107,7 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::newRow("mobile app") << "okhttp/4.12.0"
                                     << "KestrowVPN App";
+        QTest::newRow("this desktop client") << QString::fromUtf8(ApiClient::userAgent()) << "KestrowVPN App";
         QTest::newRow("iPad") << "Mozilla/5.0 (iPad; CPU OS 17_0 like Mac OS X) Safari/604.1"
                               << "iPad";
         QTest::newRow("iPhone") << "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0) Safari/604.1"
