@@ -1,5 +1,6 @@
-// A modal question before an action that cannot be undone: a title, what will happen, "Cancel" and the
-// action's own button in red. Either button closes it; only the red one announces confirmed.
+// A modal question before an action that cannot be undone: a title, what will happen, anything more the
+// question needs (a password field), "Cancel" and the action's own button in red. Either button closes it;
+// only the red one announces confirmed.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,6 +13,9 @@ Popup {
     property string text
     property string confirmLabel
     property string confirmName
+
+    // Shown between the text and the buttons.
+    default property alias extras: extraColumn.data
 
     signal confirmed()
 
@@ -34,7 +38,8 @@ Popup {
         border.color: Theme.divider
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        width: dialog.availableWidth
         LayoutMirroring.enabled: Language.rightToLeft
         LayoutMirroring.childrenInherit: true
         spacing: 12
@@ -58,6 +63,11 @@ Popup {
             font.family: Theme.fontFamily
             font.pixelSize: 14 * Theme.textScale
             lineHeight: 1.2
+        }
+        Column {
+            id: extraColumn
+            Layout.fillWidth: true
+            spacing: 12
         }
         RowLayout {
             Layout.fillWidth: true

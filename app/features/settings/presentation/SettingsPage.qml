@@ -209,6 +209,6 @@ RoutePage {
 
     DeleteAccountDialog {
         id: deleteDialog
-        onConfirmed: password => page.vm.deleteAccount(password)
+        onDeletionConfirmed: password => page.vm.deleteAccount(password)
     }
 }
