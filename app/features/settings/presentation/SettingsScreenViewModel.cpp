@@ -9,10 +9,11 @@
 namespace kestrow {
 
 SettingsScreenViewModel::SettingsScreenViewModel(std::shared_ptr<SettingsCubit> cubit, Navigator navigator,
-                                                 QObject* parent)
+                                                 QObject* parent, QString fallback)
     : PageViewModel(parent)
     , cubit_(std::move(cubit))
-    , navigator_(std::move(navigator)) {
+    , navigator_(std::move(navigator))
+    , fallback_(std::move(fallback)) {
     connect(cubit_.get(), &SettingsCubit::stateChanged, this, &SettingsScreenViewModel::follow);
 }
 
@@ -25,7 +26,7 @@ void SettingsScreenViewModel::close() {
 
 void SettingsScreenViewModel::back() {
     if (!isClosed())
-        navigator_.back(QStringLiteral("/settings"));
+        navigator_.back(fallback_);
 }
 
 const SettingsState& SettingsScreenViewModel::state() const {

@@ -27,7 +27,7 @@ public:
 
     void close() override;
 
-    // Back to the page below, or to the settings screen when there is none.
+    // Back to the page below, or where the page was made to fall back to when there is none.
     Q_INVOKABLE void back();
 
 signals:
@@ -35,7 +35,9 @@ signals:
     void changed();
 
 protected:
-    SettingsScreenViewModel(std::shared_ptr<SettingsCubit> cubit, Navigator navigator, QObject* parent);
+    // Without a page below, back() goes to fallback: the settings screen for the pages it opens.
+    SettingsScreenViewModel(std::shared_ptr<SettingsCubit> cubit, Navigator navigator, QObject* parent,
+                            QString fallback = QStringLiteral("/settings"));
 
     // Every new state of an open page, after its error has been shown.
     virtual void onState(const SettingsState& state);
@@ -53,6 +55,7 @@ private:
 
     std::shared_ptr<SettingsCubit> cubit_;
     Navigator navigator_;
+    QString fallback_;
     // How many states the cubit has shown this page.
     quint64 states_ = 0;
 };

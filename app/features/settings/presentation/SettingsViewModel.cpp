@@ -12,55 +12,33 @@ namespace kestrow {
 
 SettingsViewModel::SettingsViewModel(std::shared_ptr<SettingsCubit> cubit, Navigator navigator,
                                      QObject* parent)
-    : PageViewModel(parent)
-    , cubit_(std::move(cubit))
-    , navigator_(std::move(navigator))
-    , state_(cubit_->state())
+    : SettingsScreenViewModel(std::move(cubit), std::move(navigator), parent, QStringLiteral("/home"))
     , killSwitchOffered_(FeatureFlags::killSwitch())
-    , splitTunnelingOffered_(FeatureFlags::splitTunneling()) {
-    connect(cubit_.get(), &SettingsCubit::stateChanged, this, &SettingsViewModel::show);
-}
-
-bool SettingsViewModel::loading() const {
-    return state_.status == SettingsStatus::Loading;
-}
-
-void SettingsViewModel::show(const SettingsState& state) {
-    if (isClosed())
-        return;
-    state_ = state;
-    emit stateChanged();
-    // A state carries an error only right after a failure, so each failure shows once.
-    if (state.error)
-        MessageBar::instance().showError(*state.error);
-}
+    , splitTunnelingOffered_(FeatureFlags::splitTunneling()) {}
 
 void SettingsViewModel::setKillSwitch(bool enabled) {
-    launch(cubit_->toggleKillSwitch(enabled));
+    act(cubit().toggleKillSwitch(enabled));
 }
 
 void SettingsViewModel::setSplitTunneling(bool enabled) {
-    launch(cubit_->toggleSplitTunneling(enabled));
+    act(cubit().toggleSplitTunneling(enabled));
 }
 
 void SettingsViewModel::setAutoConnect(bool enabled) {
-    launch(cubit_->toggleAutoConnect(enabled));
+    act(cubit().toggleAutoConnect(enabled));
 }
 
 void SettingsViewModel::setNotifications(bool enabled) {
-    launch(cubit_->toggleNotifications(enabled));
+    act(cubit().toggleNotifications(enabled));
 }
 
 void SettingsViewModel::setTheme(ThemeCubit::Mode mode) {
-    launch(cubit_->updateTheme(mode));
+    act(cubit().updateTheme(mode));
 }
 
 void SettingsViewModel::openPage(const QString& location) {
-    navigator_.push(location, {});
-}
-
-void SettingsViewModel::back() {
-    navigator_.back(QStringLiteral("/home"));
+    if (!isClosed())
+        navigator().push(location, {});
 }
 
 void SettingsViewModel::openPrivacyPolicy() {
@@ -86,18 +64,17 @@ void SettingsViewModel::deleteAccount(const QString& password) {
 
 QCoro::Task<> SettingsViewModel::signOutThenLeave() {
     QPointer<SettingsViewModel> self(this);
-    const std::shared_ptr<SettingsCubit> cubit = cubit_;
-    co_await cubit->logoutUser();
+    co_await cubit().logoutUser();
     if (self && !self->isClosed())
-        self->navigator_.go(QStringLiteral("/login"), {});
+        self->navigator().go(QStringLiteral("/login"), {});
 }
 
 QCoro::Task<> SettingsViewModel::deleteThenLeave(QString password) {
     QPointer<SettingsViewModel> self(this);
-    const std::shared_ptr<SettingsCubit> cubit = cubit_;
-    const bool deleted = co_await cubit->deleteAccount(std::move(password));
+    // The controller's task carries what it needs; it outlives this page if the page goes first.
+    const bool deleted = co_await cubit().deleteAccount(std::move(password));
     if (deleted && self && !self->isClosed())
-        self->navigator_.go(QStringLiteral("/login"), {});
+        self->navigator().go(QStringLiteral("/login"), {});
 }
 
 } // namespace kestrow

@@ -2,9 +2,7 @@
 // feature flags offer, and where each tile leads.
 #pragma once
 
-#include "core/router/Navigator.h"
-#include "core/router/PageViewModel.h"
-#include "features/settings/application/SettingsState.h"
+#include "features/settings/presentation/SettingsScreenViewModel.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -12,36 +10,36 @@
 
 namespace kestrow {
 
-class SettingsCubit;
-
-class SettingsViewModel : public PageViewModel {
+// The base is named in full: QML's type registration matches it by its qualified name.
+class SettingsViewModel : public kestrow::SettingsScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the route")
 
     /// True while the preferences are read; the screen then shows only a progress indicator.
-    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-    Q_PROPERTY(bool killSwitch READ killSwitch NOTIFY stateChanged)
-    Q_PROPERTY(bool splitTunneling READ splitTunneling NOTIFY stateChanged)
-    Q_PROPERTY(bool autoConnect READ autoConnect NOTIFY stateChanged)
-    Q_PROPERTY(bool notifications READ notifications NOTIFY stateChanged)
-    Q_PROPERTY(kestrow::ThemeCubit::Mode themeMode READ themeMode NOTIFY stateChanged)
-    /// True while the account is being deleted or signed out.
-    Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool killSwitch READ killSwitch NOTIFY changed)
+    Q_PROPERTY(bool splitTunneling READ splitTunneling NOTIFY changed)
+    Q_PROPERTY(bool autoConnect READ autoConnect NOTIFY changed)
+    Q_PROPERTY(bool notifications READ notifications NOTIFY changed)
+    Q_PROPERTY(kestrow::ThemeCubit::Mode themeMode READ themeMode NOTIFY changed)
+    /// True while the account is being deleted.
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
     /// Whether the backend offers the kill switch and split tunnelling (read when the screen opens).
     Q_PROPERTY(bool killSwitchOffered READ killSwitchOffered CONSTANT)
     Q_PROPERTY(bool splitTunnelingOffered READ splitTunnelingOffered CONSTANT)
 
 public:
+    // Without a page below, back() goes home.
     SettingsViewModel(std::shared_ptr<SettingsCubit> cubit, Navigator navigator, QObject* parent = nullptr);
 
-    bool loading() const;
-    bool killSwitch() const { return state_.settings.killSwitchEnabled; }
-    bool splitTunneling() const { return state_.settings.splitTunnelingEnabled; }
-    bool autoConnect() const { return state_.settings.autoConnectEnabled; }
-    bool notifications() const { return state_.settings.notificationsEnabled; }
-    ThemeCubit::Mode themeMode() const { return state_.settings.themeMode; }
-    bool busy() const { return state_.status == SettingsStatus::Saving; }
+    bool loading() const { return state().status == SettingsStatus::Loading; }
+    bool killSwitch() const { return state().settings.killSwitchEnabled; }
+    bool splitTunneling() const { return state().settings.splitTunnelingEnabled; }
+    bool autoConnect() const { return state().settings.autoConnectEnabled; }
+    bool notifications() const { return state().settings.notificationsEnabled; }
+    ThemeCubit::Mode themeMode() const { return state().settings.themeMode; }
+    bool busy() const { return state().status == SettingsStatus::Saving; }
     bool killSwitchOffered() const { return killSwitchOffered_; }
     bool splitTunnelingOffered() const { return splitTunnelingOffered_; }
 
@@ -54,8 +52,6 @@ public:
 
     // Where the tiles lead; each page comes back here.
     Q_INVOKABLE void openPage(const QString& location);
-    // To the page below, or home when the screen was opened on its own.
-    Q_INVOKABLE void back();
     Q_INVOKABLE void openPrivacyPolicy();
     Q_INVOKABLE void openTerms();
 
@@ -64,18 +60,11 @@ public:
     Q_INVOKABLE void signOut();
     Q_INVOKABLE void deleteAccount(const QString& password);
 
-signals:
-    void stateChanged();
-
 private:
-    void show(const SettingsState& state);
     QCoro::Task<> signOutThenLeave();
     QCoro::Task<> deleteThenLeave(QString password);
     void openLegalPage(const QString& path);
 
-    std::shared_ptr<SettingsCubit> cubit_;
-    Navigator navigator_;
-    SettingsState state_;
     const bool killSwitchOffered_;
     const bool splitTunnelingOffered_;
 };
