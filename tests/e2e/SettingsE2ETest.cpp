@@ -72,8 +72,13 @@ private slots:
         QVERIFY2(changed.satisfied, describe(changed.lastAnswer));
         waitForTheBarToGo(client);
 
+        // The list stands still before the click, as a person's eye waits for it.
+        const AutomationClient::Poll still =
+            client.waitFor("settingsList", "contentItem.moving", isFalse, kSettleLimit);
+        QVERIFY2(still.satisfied, describe(still.lastAnswer));
         clickWhenShown(client, "settingsSignOut");
-        QCOMPARE(route(client, "/login", "/settings"), QStringList({"/login"}));
+        QVERIFY2(route(client, "/login", "/settings") == QStringList({"/login"}),
+                 session->devServer().output().right(1500).constData());
         signInAgain(client, DevServerProcess::kDemoPassword);
         const AutomationClient::Poll refused = client.waitFor(
             "messageBar", "text", [](const json& text) { return text == "Invalid email or password"; },
@@ -146,6 +151,9 @@ private:
     void signInAgain(AutomationClient& client, const QString& password) {
         for (const auto& [field, text] :
              {std::pair{"loginEmail", DevServerProcess::kDemoEmail}, std::pair{"loginPassword", password}}) {
+            // The sign-in page may still be coming in.
+            const AutomationClient::Poll shown = client.waitForVisible(field, kSettleLimit);
+            QVERIFY2(shown.satisfied, describe(shown.lastAnswer));
             const json typed = client.call(
                 {{"cmd", "type"}, {"objectName", field}, {"text", text.toStdString()}, {"replace", true}});
             QVERIFY2(typed.value("ok", false), describe(typed));

@@ -75,6 +75,7 @@ RoutePage {
 
     ScrollView {
         id: scroller
+        objectName: "settingsList"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: titleBar.bottom
