@@ -60,8 +60,9 @@ void configureDependencies(channel::BinaryMessenger& messenger) {
     registry.registerLazySingleton<ConsentService>([&registry] {
         return std::make_shared<ConsentService>(PreferenceStore::instance(), registry.get<ApiClient>());
     });
-    registry.registerLazySingleton<DeviceLock>(
+    registry.registerLazySingleton<BiometricAuth>(
         [] { return std::make_shared<BiometricAuth>(PreferenceStore::instance()); });
+    registry.registerLazySingleton<DeviceLock>([&registry] { return registry.get<BiometricAuth>(); });
     registry.registerLazySingleton<ThemeCubit>(
         [] { return std::make_shared<ThemeCubit>(PreferenceStore::instance()); });
     registry.registerLazySingleton<LocaleCubit>([] {

@@ -20,6 +20,7 @@ public:
     std::optional<Failure> passwordFailure;
     std::optional<Failure> exportFailure;
     QString exportText = QStringLiteral("{\n  \"user\": {}\n}");
+    bool multiHopAvailable = true;
     AppSettings settings;
     QStringList calls;
 
@@ -71,6 +72,10 @@ public:
         if (exportFailure)
             co_return left(*exportFailure);
         co_return right(exportText);
+    }
+    QCoro::Task<bool> isMultiHopAvailable() override {
+        calls << "isMultiHopAvailable";
+        co_return multiHopAvailable;
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "features/settings/SettingsFeature.h"
 
+#include "core/consent/ConsentService.h"
+#include "core/devicelock/BiometricAuth.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/network/ApiClient.h"
@@ -18,6 +20,7 @@
 #include "features/settings/presentation/ProfileViewModel.h"
 #include "features/settings/presentation/SessionsViewModel.h"
 #include "features/settings/presentation/SettingsViewModel.h"
+#include "features/settings/presentation/SplitTunnelViewModel.h"
 #include "features/vpn/api/VpnPlatformInterface.h"
 
 namespace kestrow {
@@ -37,6 +40,14 @@ QObject* profileEditor(ServiceRegistry& registry, const RouteEntry& entry) {
     std::shared_ptr<Session> own = registry.get<Session>();
     launch(own->checkAgain());
     return new ProfileViewModel(std::move(account), own.get(), routerNavigator(registry), own);
+}
+
+SettingsViewModel::OwnTiles ownTiles(ServiceRegistry& registry) {
+    PreferenceStore& preferences = PreferenceStore::instance();
+    return {new AutoConnectTriggers(preferences, registry.get<VpnPlatformInterface>()),
+            new MultiHopTile(preferences, registry.get<SettingsRepository>()),
+            new BiometricTile(registry.get<BiometricAuth>()),
+            new DiagnosticsTile(registry.get<ConsentService>())};
 }
 
 } // namespace
@@ -61,7 +72,7 @@ QList<RouteDefinition> settingsRoutes(ServiceRegistry& registry) {
         {"/settings", page("SettingsPage.qml"),
          [&registry](RouteEntry&) -> QObject* {
              const std::shared_ptr<SettingsCubit> cubit = registry.get<SettingsCubit>();
-             auto* model = new SettingsViewModel(cubit, routerNavigator(registry));
+             auto* model = new SettingsViewModel(cubit, routerNavigator(registry), ownTiles(registry));
              cubit->load();
              return model;
          }},
@@ -85,6 +96,11 @@ QList<RouteDefinition> settingsRoutes(ServiceRegistry& registry) {
          }},
         {"/settings/profile", page("ProfilePage.qml"),
          [&registry](RouteEntry& entry) { return profileEditor(registry, entry); }},
+        {"/settings/split-tunnel", page("SplitTunnelPage.qml"),
+         [&registry](RouteEntry&) -> QObject* {
+             return new SplitTunnelViewModel(PreferenceStore::instance(),
+                                             registry.get<VpnPlatformInterface>(), routerNavigator(registry));
+         }},
         {"/settings/export", page("ExportPage.qml"),
          [&registry](RouteEntry&) -> QObject* {
              return new ExportViewModel(registry.get<SettingsRepository>(), routerNavigator(registry));

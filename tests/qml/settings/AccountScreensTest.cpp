@@ -1,11 +1,13 @@
-// The devices, sessions, change-password, profile and export screens in the root view, offscreen, behind
-// the settings feature's own route table, over stand-in repositories and the real SettingsCubit and
-// session, driven with real clicks and key presses. Any QML warning fails the test. Screenshots of each
-// screen in the dark and light themes and in Arabic (mirrored) go to test-artifacts/settings/.
-// moc trips over the standard <concepts> header these stand-ins lead it to, and needs none of them.
+// The devices, sessions, change-password, profile, export and split-tunnelling screens in the root view,
+// offscreen, behind the settings feature's own route table, over stand-in repositories and host and the
+// real SettingsCubit, session and preference store, driven with real clicks and key presses. Any QML warning
+// fails the test. Screenshots of each screen in the dark and light themes and in Arabic (mirrored) go to
+// test-artifacts/settings/. moc trips over the standard <concepts> header these stand-ins lead it to, and
+// needs none of them.
 #ifndef Q_MOC_RUN
 #include "FakeAuthRepository.h"
 #include "FakeSettingsRepository.h"
+#include "FakeVpnPlatform.h"
 #endif
 #include "RootViewHarness.h"
 #include "core/di/ServiceRegistry.h"
@@ -17,9 +19,12 @@
 #include "core/widgets/MessageBar.h"
 #include "features/settings/SettingsFeature.h"
 #include "features/settings/application/SettingsCubit.h"
+#include "features/settings/domain/SettingsKeys.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQuickItem>
 #include <QTest>
 
@@ -52,6 +57,27 @@ const char* kExport = "{\n  \"exportedAt\": \"2025-03-05T14:03:00Z\",\n  \"user\
                       "  \"connections\": [\n    {\n      \"protocol\": \"Solvane\",\n"
                       "      \"country\": \"DE\"\n    }\n  ]\n}";
 
+QByteArray pngIcon(QColor colour) {
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QList<VpnInstalledApp> someApps() {
+    return {VpnInstalledApp{"vlc", "VLC media player", pngIcon(QColor("#F97316"))},
+            VpnInstalledApp{"gimp-2.10", "GNU Image Manipulation Program", std::nullopt},
+            VpnInstalledApp{"firefox", "Firefox", pngIcon(QColor("#2563EB"))},
+            VpnInstalledApp{"thunderbird", "Thunderbird Mail", std::nullopt}};
+}
+
+std::optional<QStringList> storedExclusions() {
+    return PreferenceStore::instance().getStringList(SettingsKeys::kSplitTunnelApps);
+}
+
 } // namespace
 
 class AccountScreensTest : public QObject {
@@ -68,6 +94,7 @@ private slots:
             .registerMore =
                 [this](ServiceRegistry& registry) {
                     registry.registerFactory<SettingsRepository>([this] { return settings_; });
+                    registry.registerFactory<VpnPlatformInterface>([this] { return host_; });
                     registry.registerFactory<SettingsCubit>([&registry] {
                         return std::make_shared<SettingsCubit>(registry.get<SettingsRepository>(),
                                                                registry.get<AuthRepository>(),
@@ -93,6 +120,9 @@ private slots:
                                        .emailVerified = true,
                                        .createdAt = QDateTime::currentDateTimeUtc()});
         account_->profileAnswer = true;
+        host_ = std::make_shared<FakeVpnPlatform>();
+        host_->installed = someApps();
+        QVERIFY(PreferenceStore::instance().remove(SettingsKeys::kSplitTunnelApps));
         MessageBar::instance().hide();
         QVERIFY(root_->openView());
     }
@@ -230,6 +260,76 @@ private slots:
         QVERIFY(!root_->shown("exportRetry"));
     }
 
+    // Chosen applications come first and are stored in the order they were chosen, with a name that is no
+    // longer installed kept; each change reaches the host at once.
+    void splitTunnellingStoresEachChoiceAndTellsTheHost() {
+        QVERIFY(PreferenceStore::instance().setStringList(SettingsKeys::kSplitTunnelApps, {"removed-app"}));
+        open("/settings/split-tunnel");
+        QTRY_VERIFY(root_->shown("splitApp_thunderbird"));
+        QCOMPARE(summary(),
+                 QString("1 app(s) bypass the VPN and use your real IP. Reconnect for changes to take "
+                         "effect."));
+        QCOMPARE(order(), (QStringList{"firefox", "gimp-2.10", "thunderbird", "vlc"}));
+
+        QVERIFY(root_->click("splitApp_vlc"));
+        QTRY_VERIFY(root_->item("splitApp_vlc")->property("checked").toBool());
+        QVERIFY(root_->click("splitApp_firefox"));
+        QTRY_VERIFY(root_->item("splitApp_firefox")->property("checked").toBool());
+        QCOMPARE(storedExclusions(), std::optional(QStringList{"removed-app", "vlc", "firefox"}));
+        QTRY_COMPARE(host_->calls.mid(1), (QStringList{"setSplitTunneling removed-app,vlc",
+                                                       "setSplitTunneling removed-app,vlc,firefox"}));
+        QCOMPARE(order(), (QStringList{"firefox", "vlc", "gimp-2.10", "thunderbird"}));
+        QVERIFY(summary().startsWith("3 app(s)"));
+
+        QVERIFY(root_->click("splitApp_vlc"));
+        QTRY_VERIFY(!root_->item("splitApp_vlc")->property("checked").toBool());
+        QCOMPARE(storedExclusions(), std::optional(QStringList{"removed-app", "firefox"}));
+
+        QVERIFY(root_->click("splitTunnelClearAll"));
+        QTRY_COMPARE(storedExclusions(), std::optional(QStringList{}));
+        QTRY_COMPARE(host_->calls.last(), QString("setSplitTunneling "));
+        QCOMPARE(MessageBar::instance().text(), QString("All exclusions cleared — every app uses the VPN"));
+        QCOMPARE(summary(), QString("No apps excluded — all traffic goes through the VPN."));
+        QVERIFY(!root_->shown("splitTunnelClearAll"));
+    }
+
+    // Either the name shown or the executable's, whatever the case of the search.
+    void searchingFindsNamesAndExecutables_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("name in capitals") << "FIRE" << QStringList{"firefox"};
+        QTest::newRow("part of an executable") << "gimp-2" << QStringList{"gimp-2.10"};
+        QTest::newRow("in several names") << "i" << QStringList{"firefox", "gimp-2.10", "thunderbird", "vlc"};
+        QTest::newRow("nothing") << "zzz" << QStringList{};
+    }
+    void searchingFindsNamesAndExecutables() {
+        QFETCH(QString, search);
+        QFETCH(QStringList, found);
+        open("/settings/split-tunnel");
+        QTRY_VERIFY(root_->shown("splitApp_thunderbird"));
+        QVERIFY(root_->type("splitTunnelSearch", search));
+        QTRY_COMPARE(order(), found);
+        QVERIFY(!root_->shown("splitTunnelEmpty"));
+        QVERIFY(root_->click("splitTunnelSearchClear"));
+        QTRY_COMPARE(order().size(), 4);
+    }
+
+    // No list from the host, for whatever reason, is an empty machine, not a blank page.
+    void withoutApplicationsTheScreenSaysSo_data() {
+        QTest::addColumn<bool>("unavailable");
+        QTest::newRow("none installed") << false;
+        QTest::newRow("no host") << true;
+    }
+    void withoutApplicationsTheScreenSaysSo() {
+        QFETCH(bool, unavailable);
+        host_->installed.clear();
+        host_->unavailable = unavailable;
+        open("/settings/split-tunnel");
+        QTRY_VERIFY(root_->shown("splitTunnelEmpty"));
+        QVERIFY(!root_->shown("splitTunnelSearch"));
+        QVERIFY(!root_->shown("splitTunnelLoading"));
+    }
+
     void screenshots_data() {
         QTest::addColumn<ThemeCubit::Mode>("theme");
         QTest::addColumn<QString>("language");
@@ -280,9 +380,43 @@ private slots:
         open("/settings/export");
         QTRY_VERIFY(root_->shown("exportRetry"));
         QVERIFY(root_->save("settings/export-failed-" + tag));
+
+        QVERIFY(PreferenceStore::instance().setStringList(SettingsKeys::kSplitTunnelApps, {"firefox"}));
+        open("/settings/split-tunnel");
+        QTRY_VERIFY(root_->shown("splitApp_thunderbird"));
+        QVERIFY(root_->save("settings/split-tunnel-" + tag));
+        QVERIFY(root_->type("splitTunnelSearch", "GI"));
+        QTRY_COMPARE(order(), QStringList{"gimp-2.10"});
+        QVERIFY(root_->save("settings/split-tunnel-search-" + tag));
+        host_->installed.clear();
+        open("/settings/split-tunnel");
+        QTRY_VERIFY(root_->shown("splitTunnelEmpty"));
+        QVERIFY(root_->save("settings/split-tunnel-empty-" + tag));
     }
 
 private:
+    QString summary() const { return root_->item("splitTunnelSummary")->property("text").toString(); }
+
+    // The applications' executables in the order the list shows them.
+    QStringList order() const {
+        QList<QQuickItem*> rows;
+        QList<QQuickItem*> walk{root_->item("splitTunnelList")};
+        while (!walk.isEmpty()) {
+            QQuickItem* item = walk.takeFirst();
+            if (item->objectName().startsWith("splitApp_") && item->isVisible() &&
+                item->parentItem()->isVisible())
+                rows << item;
+            walk << item->childItems();
+        }
+        std::sort(rows.begin(), rows.end(), [](const QQuickItem* a, const QQuickItem* b) {
+            return a->mapToScene({}).y() < b->mapToScene({}).y();
+        });
+        QStringList names;
+        for (QQuickItem* row : rows)
+            names << row->objectName().mid(QStringLiteral("splitApp_").size());
+        return names;
+    }
+
     // The settings screen below is a stand-in; the screens under test come from the feature's table.
     static QList<RouteDefinition> routes() {
         QList<RouteDefinition> table{{"/", kStandIn, {}}, {"/settings", kStandIn, {}}};
@@ -308,6 +442,7 @@ private:
 
     std::shared_ptr<FakeAuthRepository> account_;
     std::shared_ptr<FakeSettingsRepository> settings_;
+    std::shared_ptr<FakeVpnPlatform> host_;
     std::shared_ptr<Session> session_;
     std::unique_ptr<RootViewHarness> root_;
 };

@@ -1,17 +1,24 @@
 // The settings screen in the root view, offscreen, over the real controller and the real preference
-// store: both sides of every switch, the tiles the feature flags offer, the theme choice, signing out,
-// and deleting the account with a wrong and a right password. Every scenario fails on a QML warning; the
-// screenshots go to test-artifacts/.
+// store: both sides of every switch, the tiles the feature flags offer, the auto-connect triggers and what
+// the host is told, multi-hop with its question and while unavailable, diagnostics sharing, the theme
+// choice, signing out, and deleting the account with a wrong and a right password. Every scenario fails on
+// a QML warning; the screenshots go to test-artifacts/.
 // moc trips over the standard <concepts> header these stand-ins lead it to, and needs none of them.
 #ifndef Q_MOC_RUN
 #include "FakeAuthRepository.h"
+#include "FakeVpnPlatform.h"
 #endif
+#include "LoopbackAppConfig.h"
 #include "RootViewHarness.h"
 #include "core/automation/ItemVisibility.h"
+#include "core/consent/ConsentService.h"
+#include "core/devicelock/BiometricAuth.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/flags/FeatureFlags.h"
 #include "core/i18n/LocaleCubit.h"
+#include "core/network/ApiClient.h"
 #include "core/storage/PreferenceStore.h"
+#include "core/storage/SecureStorage.h"
 #include "core/theme/ThemeCubit.h"
 #include "core/widgets/MessageBar.h"
 #include "features/settings/application/SettingsCubit.h"
@@ -40,6 +47,7 @@ public:
         : real_(nullptr, store) {}
 
     QStringList deletions;
+    bool multiHopAvailable = true;
 
     AppSettings loadLocalSettings() override { return real_.loadLocalSettings(); }
     QCoro::Task<Done> saveLocalSettings(AppSettings settings) override {
@@ -61,6 +69,7 @@ public:
         co_return right(std::monostate());
     }
     QCoro::Task<Either<Failure, QString>> exportPersonalData() override { co_return right(QString("{}")); }
+    QCoro::Task<bool> isMultiHopAvailable() override { co_return multiHopAvailable; }
 
 private:
     SettingsRepositoryImpl real_;
@@ -77,6 +86,9 @@ class SettingsScreenTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // Diagnostics sharing reports the choice to the backend.
+        consents_.route("POST", "/api/v1/users/me/consents", CannedResponse{201, R"({"ok":true})"});
+        initializeAppConfigFor(consents_);
         account_->restoredUser = testUser(kEmail);
         root_ = std::make_unique<RootViewHarness>(RootViewSetup{
             .routes = [this] { return routes(); },
@@ -94,8 +106,13 @@ private slots:
     void init() {
         RootViewHarness::failOnWarnings();
         FeatureFlags::apply(nlohmann::ordered_json::object());
-        for (const QString& key : {kKillSwitch, kSplitTunneling, kAutoConnect, kNotifications})
+        for (const QString& key :
+             {kKillSwitch, kSplitTunneling, kAutoConnect, kNotifications, AutoConnectTriggers::kBootKey,
+              AutoConnectTriggers::kWifiKey, AutoConnectTriggers::kMobileKey,
+              AutoConnectTriggers::kNetworkKey, MultiHopTile::kEnabledKey, ConsentService::kCrashConsentKey})
             QVERIFY(root_->preferences().remove(key));
+        host_->calls.clear();
+        backend_->multiHopAvailable = true;
         account_->calls.clear();
         account_->restoredUser = testUser(kEmail);
         backend_->deletions.clear();
@@ -119,18 +136,29 @@ private slots:
         QTest::newRow("split tunnelling") << "settingsSplitTunneling" << kSplitTunneling << false;
         QTest::newRow("auto-connect") << "settingsAutoConnect" << kAutoConnect << false;
         QTest::newRow("notifications") << "settingsNotifications" << kNotifications << true;
+        QTest::newRow("reconnect on restart")
+            << "tileReconnectOnRestart" << AutoConnectTriggers::kBootKey << false;
+        QTest::newRow("auto-connect on Wi-Fi")
+            << "tileAutoConnectWifi" << AutoConnectTriggers::kWifiKey << false;
+        QTest::newRow("auto-connect on mobile data")
+            << "tileAutoConnectMobile" << AutoConnectTriggers::kMobileKey << false;
+        QTest::newRow("diagnostics") << "tileDiagnostics" << ConsentService::kCrashConsentKey << false;
     }
     void eachSwitchTurnsOnAndOff() {
         QFETCH(QString, name);
         QFETCH(QString, key);
         QFETCH(bool, initially);
         openSettings();
+        const int reports = consents_.count("POST", "/api/v1/users/me/consents");
         QCOMPARE(root_->item(name)->property("checked").toBool(), initially);
         for (const bool wanted : {!initially, initially}) {
             QVERIFY(root_->click(name));
             QTRY_COMPARE(root_->preferences().getBool(key), std::optional(wanted));
             QTRY_COMPARE(root_->item(name)->property("checked").toBool(), wanted);
         }
+        // The consent to crash reports is the backend's to know as well.
+        if (key == ConsentService::kCrashConsentKey)
+            QTRY_COMPARE(consents_.count("POST", "/api/v1/users/me/consents"), reports + 2);
     }
 
     // The whole card is the switch's target, not just the knob.
@@ -168,6 +196,106 @@ private slots:
         QTRY_VERIFY(root_->shown("settingsChooseApps"));
         QVERIFY(root_->click("settingsChooseApps"));
         QTRY_VERIFY(root_->settledOn("/settings/split-tunnel"));
+    }
+
+    // The network triggers are summed up for the host: either of them keeps its reconnect on.
+    void theHostHearsTheAutoConnectTriggers() {
+        openSettings();
+        struct Step {
+            const char* tile;
+            bool network;
+            QString told;
+        };
+        const QList<Step> steps{
+            {"tileAutoConnectWifi", true, "setAutoConnect 0 1"},
+            {"tileAutoConnectMobile", true, "setAutoConnect 0 1"},
+            {"tileAutoConnectWifi", true, "setAutoConnect 0 1"},
+            {"tileAutoConnectMobile", false, "setAutoConnect 0 0"},
+            {"tileReconnectOnRestart", false, "setAutoConnect 1 0"},
+            {"tileReconnectOnRestart", false, "setAutoConnect 0 0"},
+        };
+        for (const Step& step : steps) {
+            host_->calls.clear();
+            QVERIFY(root_->click(step.tile));
+            QTRY_COMPARE(host_->calls, QStringList{step.told});
+            QCOMPARE(root_->preferences().getBool(AutoConnectTriggers::kNetworkKey),
+                     std::optional(step.network));
+        }
+    }
+
+    void theFlagsDecideWhichTriggersShow_data() {
+        QTest::addColumn<QStringList>("off");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList all{"tileReconnectOnRestart", "tileAutoConnectWifi", "tileAutoConnectMobile",
+                              "tileAlwaysOnVpn"};
+        QTest::newRow("all on") << QStringList{} << all;
+        QTest::newRow("no start-up trigger")
+            << QStringList{"autoConnectOnBoot"}
+            << QStringList{"tileAutoConnectWifi", "tileAutoConnectMobile", "tileAlwaysOnVpn"};
+        QTest::newRow("no network triggers") << QStringList{"autoConnectOnNetworkChange", "smartAutoConnect"}
+                                             << QStringList{"tileReconnectOnRestart", "tileAlwaysOnVpn"};
+        QTest::newRow("smart auto-connect alone")
+            << QStringList{"autoConnectOnBoot", "autoConnectOnNetworkChange"} << QStringList{};
+    }
+    void theFlagsDecideWhichTriggersShow() {
+        QFETCH(QStringList, off);
+        QFETCH(QStringList, shown);
+        nlohmann::ordered_json flags = nlohmann::ordered_json::object();
+        for (const QString& flag : off)
+            flags[flag.toStdString()] = false;
+        FeatureFlags::apply(flags);
+        openSettings();
+        for (const char* name :
+             {"tileReconnectOnRestart", "tileAutoConnectWifi", "tileAutoConnectMobile", "tileAlwaysOnVpn"})
+            QVERIFY2(root_->shown(name) == shown.contains(name), name);
+    }
+
+    void alwaysOnOpensTheSystemsNetworkSettings() {
+        openSettings();
+        QVERIFY(root_->click("tileAlwaysOnVpn"));
+        QTRY_COMPARE(host_->calls, QStringList{"openVpnSettings"});
+    }
+
+    // Nothing changes until the question is answered with "Enable"; off needs no question.
+    void multiHopAsksBeforeItTurnsOn() {
+        openSettings();
+        QTRY_VERIFY(root_->shown("tileMultiHop"));
+        QVERIFY(root_->click("tileMultiHop"));
+        QTRY_VERIFY(root_->shown("multiHopEnableCancel"));
+        QVERIFY(root_->click("multiHopEnableCancel"));
+        QTRY_VERIFY(!root_->shown("multiHopEnable"));
+        QCOMPARE(root_->preferences().getBool(MultiHopTile::kEnabledKey), std::nullopt);
+        QVERIFY(!root_->item("tileMultiHop")->property("checked").toBool());
+
+        QVERIFY(root_->click("tileMultiHop"));
+        QTRY_VERIFY(root_->shown("multiHopEnable"));
+        QVERIFY(root_->click("multiHopEnable"));
+        QTRY_COMPARE(root_->preferences().getBool(MultiHopTile::kEnabledKey), std::optional(true));
+        QTRY_VERIFY(root_->item("tileMultiHop")->property("checked").toBool());
+        QCOMPARE(MessageBar::instance().text(),
+                 QStringLiteral("Multi-hop on — reconnect to route through two servers."));
+
+        MessageBar::instance().hide();
+        QVERIFY(root_->click("tileMultiHop"));
+        QTRY_COMPARE(root_->preferences().getBool(MultiHopTile::kEnabledKey), std::optional(false));
+        QTRY_VERIFY(!root_->item("tileMultiHop")->property("checked").toBool());
+        QCOMPARE(MessageBar::instance().text(), QStringLiteral("Multi-hop off — reconnect to apply."));
+        QVERIFY(!root_->shown("multiHopEnable"));
+    }
+
+    // Stored on but unavailable reads as off, and asking for it only says why not.
+    void unavailableMultiHopOnlySaysSo() {
+        backend_->multiHopAvailable = false;
+        QVERIFY(root_->preferences().setBool(MultiHopTile::kEnabledKey, true));
+        openSettings();
+        QTRY_VERIFY(root_->shown("tileMultiHop"));
+        QVERIFY(!root_->item("tileMultiHop")->property("checked").toBool());
+        QVERIFY(root_->click("tileMultiHop"));
+        QTRY_VERIFY(MessageBar::instance().isShown());
+        QCOMPARE(MessageBar::instance().text(),
+                 QStringLiteral("Multi-hop is temporarily unavailable — try again shortly."));
+        QVERIFY(!root_->shown("multiHopEnable"));
+        QCOMPARE(root_->preferences().getBool(MultiHopTile::kEnabledKey), std::optional(true));
     }
 
     void theThemeChoiceAppliesAndIsHighlighted_data() {
@@ -267,6 +395,7 @@ private slots:
         QTest::newRow("settings-arabic") << "arabic" << kWide;
         QTest::newRow("settings-dark-narrow") << "dark" << QSize(420, 860);
         QTest::newRow("settings-delete-dialog") << "dialog" << kWide;
+        QTest::newRow("settings-multihop-dialog") << "multihop" << kWide;
     }
     void screenshots() {
         QFETCH(QString, look);
@@ -282,6 +411,11 @@ private slots:
             QTRY_VERIFY(root_->shown("deleteAccountPassword"));
             QVERIFY(root_->type("deleteAccountPassword", "secret"));
         }
+        if (look == "multihop") {
+            QTRY_VERIFY(root_->shown("tileMultiHop"));
+            QVERIFY(root_->click("tileMultiHop"));
+            QTRY_VERIFY(root_->shown("multiHopEnable"));
+        }
         if (look == "arabic") {
             // The switches stand at the end of the reading direction, on the left.
             QVERIFY(root_->centre("settingsKillSwitch").x() < root_->centre("settingsSignOut").x());
@@ -293,14 +427,22 @@ private slots:
 private:
     QList<RouteDefinition> routes() {
         QList<RouteDefinition> table;
-        table.append({"/settings", QUrl("qrc:/qt/qml/Kestrow/Settings/presentation/SettingsPage.qml"),
-                      [this](RouteEntry&) -> QObject* {
-                          auto cubit = std::make_shared<SettingsCubit>(backend_, account_,
-                                                                       serviceRegistry().get<ThemeCubit>());
-                          auto* model = new SettingsViewModel(cubit, RootViewHarness::navigator());
-                          cubit->load();
-                          return model;
-                      }});
+        table.append(
+            {"/settings", QUrl("qrc:/qt/qml/Kestrow/Settings/presentation/SettingsPage.qml"),
+             [this](RouteEntry&) -> QObject* {
+                 auto cubit =
+                     std::make_shared<SettingsCubit>(backend_, account_, serviceRegistry().get<ThemeCubit>());
+                 PreferenceStore& preferences = root_->preferences();
+                 const auto keys = serviceRegistry().get<SecureStorage>();
+                 auto* model = new SettingsViewModel(
+                     cubit, RootViewHarness::navigator(),
+                     {new AutoConnectTriggers(preferences, host_), new MultiHopTile(preferences, backend_),
+                      new BiometricTile(std::make_shared<BiometricAuth>(preferences)),
+                      new DiagnosticsTile(
+                          std::make_shared<ConsentService>(preferences, std::make_shared<ApiClient>(keys)))});
+                 cubit->load();
+                 return model;
+             }});
         for (const char* path : {"/", "/home", "/login", "/change-password", "/settings/devices",
                                  "/settings/sessions", "/settings/export", "/settings/split-tunnel"})
             table.append({QString::fromLatin1(path), standIn(), {}});
@@ -322,6 +464,8 @@ private:
 
     std::shared_ptr<FakeAuthRepository> account_ = std::make_shared<FakeAuthRepository>();
     std::shared_ptr<AccountBackend> backend_;
+    std::shared_ptr<FakeVpnPlatform> host_ = std::make_shared<FakeVpnPlatform>();
+    TestHttpServer consents_;
     std::unique_ptr<RootViewHarness> root_;
 };
 

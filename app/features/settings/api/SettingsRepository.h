@@ -38,6 +38,8 @@ public:
     virtual QCoro::Task<Done> deleteAccount(QString password) = 0;
     // Everything the backend holds about the user, as the text the export screen shows.
     virtual QCoro::Task<Either<Failure, QString>> exportPersonalData() = 0;
+    // Whether the backend can route through two servers now; any failure means it cannot.
+    virtual QCoro::Task<bool> isMultiHopAvailable() = 0;
 };
 
 } // namespace kestrow

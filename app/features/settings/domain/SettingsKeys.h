@@ -8,6 +8,8 @@ namespace kestrow::SettingsKeys {
 
 inline const QString kKillSwitch = QStringLiteral("kill_switch");
 inline const QString kSplitTunneling = QStringLiteral("split_tunneling");
+// The applications that bypass the tunnel, in the order they were added.
+inline const QString kSplitTunnelApps = QStringLiteral("split_tunnel_apps");
 inline const QString kAutoConnect = QStringLiteral("auto_connect");
 inline const QString kNotifications = QStringLiteral("notifications");
 inline const QString kAutoConnectNetworkType = QStringLiteral("auto_connect_network_type");

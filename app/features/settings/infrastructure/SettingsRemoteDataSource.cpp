@@ -105,4 +105,12 @@ QCoro::Task<QString> SettingsRemoteDataSource::exportPersonalData() {
                    &personalDataExportText);
 }
 
+QCoro::Task<bool> SettingsRemoteDataSource::isMultiHopAvailable() {
+    return apiCall(api_, "GET", QStringLiteral("/connections/multihop"), std::nullopt,
+                   [](const json& answer) {
+                       const auto available = answer.is_object() ? answer.find("available") : answer.end();
+                       return available != answer.end() && available->is_boolean() && available->get<bool>();
+                   });
+}
+
 } // namespace kestrow

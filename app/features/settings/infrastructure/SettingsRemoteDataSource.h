@@ -45,6 +45,8 @@ public:
     QCoro::Task<> deleteAccount(QString password);
     // POST /users/me/export-data, answered as personalDataExportText shows it.
     QCoro::Task<QString> exportPersonalData();
+    // Only an "available" of exactly true counts.
+    QCoro::Task<bool> isMultiHopAvailable();
 
 private:
     std::shared_ptr<ApiClient> api_;

@@ -91,4 +91,9 @@ QCoro::Task<Either<Failure, QString>> SettingsRepositoryImpl::exportPersonalData
     return attempt(remote_->exportPersonalData());
 }
 
+QCoro::Task<bool> SettingsRepositoryImpl::isMultiHopAvailable() {
+    const Either<Failure, bool> answer = co_await attempt(remote_->isMultiHopAvailable());
+    co_return answer.fold([](const Failure&) { return false; }, [](bool available) { return available; });
+}
+
 } // namespace kestrow

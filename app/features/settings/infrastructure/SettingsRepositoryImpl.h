@@ -28,6 +28,7 @@ public:
     QCoro::Task<Done> changePassword(QString currentPassword, QString newPassword) override;
     QCoro::Task<Done> deleteAccount(QString password) override;
     QCoro::Task<Either<Failure, QString>> exportPersonalData() override;
+    QCoro::Task<bool> isMultiHopAvailable() override;
 
 private:
     std::shared_ptr<SettingsRemoteDataSource> remote_;

@@ -1,6 +1,6 @@
-// A modal question before an action that cannot be undone: a title, what will happen, anything more the
-// question needs (a password field), "Cancel" and the action's own button in red. Either button closes it;
-// only the red one announces confirmed.
+// A modal question before an action: a title, what will happen, anything more the question needs (a
+// password field), "Cancel" and the action's own button, red when it cannot be undone. Either button closes
+// it; only the action's announces confirmed.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -13,6 +13,8 @@ Popup {
     property string text
     property string confirmLabel
     property string confirmName
+    // The action cannot be undone.
+    property bool destructive: true
 
     // Shown between the text and the buttons.
     default property alias extras: extraColumn.data
@@ -86,7 +88,7 @@ Popup {
             DialogButton {
                 objectName: dialog.confirmName
                 text: dialog.confirmLabel
-                tint: Theme.error
+                tint: dialog.destructive ? Theme.error : Theme.accent
                 onClicked: {
                     dialog.close();
                     dialog.confirmed();

@@ -150,6 +150,21 @@ RoutePage {
                 value: page.vm !== null && page.vm.autoConnect
                 onChangeRequested: enabled => page.vm.setAutoConnect(enabled)
             }
+            AutoConnectTriggersTiles {
+                triggers: page.vm ? page.vm.autoConnectTriggers : null
+            }
+            SettingsSwitchTile {
+                switchName: "tileBiometric"
+                visible: page.vm !== null && page.vm.biometric.available
+                iconName: "lock"
+                title: Texts.current.biometricLogin
+                subtitle: Texts.current.biometricSub
+                value: page.vm !== null && page.vm.biometric.value
+                onChangeRequested: enabled => page.vm.biometric.request(enabled)
+            }
+            MultiHopSwitchTile {
+                model: page.vm ? page.vm.multiHop : null
+            }
 
             SettingsSectionHeader { title: Texts.current.notifications }
             SettingsSwitchTile {
@@ -162,6 +177,14 @@ RoutePage {
             }
 
             SettingsSectionHeader { title: Texts.current.privacy }
+            SettingsSwitchTile {
+                switchName: "tileDiagnostics"
+                iconName: "shieldCheck"
+                title: Texts.current.shareDiagnostics
+                subtitle: Texts.current.diagnosticsSub
+                value: page.vm !== null && page.vm.diagnostics.value
+                onChangeRequested: enabled => page.vm.diagnostics.request(enabled)
+            }
             SettingsTile {
                 objectName: "settingsExport"
                 visible: Router.hasRoute("/settings/export")

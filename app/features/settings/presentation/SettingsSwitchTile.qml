@@ -1,8 +1,6 @@
 // A rounded settings card with a switch: icon, title, a line that explains it, and the switch showing the
-// stored value. Flipping it (or tapping anywhere on the card) asks for the other value; the switch follows
-// only once the new value has been stored, so it never shows a change that did not happen.
+// stored value. Flipping it (or tapping anywhere on the card) asks for the other value.
 import QtQuick
-import QtQuick.Templates as T
 import Kestrow.Core
 
 Rectangle {
@@ -76,51 +74,15 @@ Rectangle {
         }
     }
 
-    T.Switch {
+    SettingsSwitch {
         id: toggle
         objectName: tile.switchName
         anchors.right: parent.right
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
-        implicitWidth: 48
-        implicitHeight: 28
-        focusPolicy: Qt.StrongFocus
-        checked: tile.value
+        value: tile.value
         Accessible.name: tile.title
         Accessible.description: tile.subtitle
-
-        onToggled: {
-            const wanted = checked;
-            // Back to the stored value until the store has the new one.
-            checked = Qt.binding(() => tile.value);
-            tile.changeRequested(wanted);
-        }
-
-        indicator: Rectangle {
-            anchors.fill: parent
-            radius: height / 2
-            color: toggle.checked ? Theme.accent : Theme.muted
-            border.width: toggle.visualFocus ? 2.5 : 1
-            border.color: toggle.visualFocus ? Theme.textPrimary : Theme.divider
-            Behavior on color {
-                enabled: !Theme.reduceMotion
-                ColorAnimation { duration: 150 }
-            }
-
-            Rectangle {
-                width: parent.height - 6
-                height: width
-                radius: width / 2
-                y: 3
-                x: toggle.checked === !toggle.mirrored ? parent.width - width - 3 : 3
-                color: "white"
-                border.width: toggle.checked ? 0 : 1
-                border.color: Theme.divider
-                Behavior on x {
-                    enabled: !Theme.reduceMotion
-                    NumberAnimation { duration: 150; easing.type: Easing.OutCubic }
-                }
-            }
-        }
+        onChangeRequested: enabled => tile.changeRequested(enabled)
     }
 }

@@ -1,5 +1,5 @@
-// A rounded settings card that leads somewhere when tapped: an icon, a title and a chevron, or — for the
-// account's irreversible actions — a red icon and title without one.
+// A rounded settings card that leads somewhere when tapped: an icon, a title (and a line under it) and a
+// chevron, or — for the account's irreversible actions — a red icon and title without one.
 import QtQuick
 import Kestrow.Core
 
@@ -8,7 +8,11 @@ FocusableTap {
 
     property string iconName
     property string title
+    // A line under the title; none by default.
+    property string subtitle
     property bool danger: false
+    // What the tile's end shows: where the tile leads.
+    property string trailingIcon: "chevronForward"
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(56, label.implicitHeight + 28)
@@ -32,20 +36,35 @@ FocusableTap {
         color: tile.danger ? Theme.error : Theme.accent
     }
 
-    Text {
+    Column {
         id: label
         anchors.left: glyph.right
         anchors.leftMargin: 14
         anchors.right: chevron.visible ? chevron.left : parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        horizontalAlignment: Text.AlignLeft
-        text: tile.title
-        wrapMode: Text.Wrap
-        color: tile.danger ? Theme.error : Theme.textPrimary
-        font.family: Theme.fontFamily
-        font.pixelSize: 15 * Theme.textScale
-        font.weight: Font.Medium
+        spacing: 2
+
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignLeft
+            text: tile.title
+            wrapMode: Text.Wrap
+            color: tile.danger ? Theme.error : Theme.textPrimary
+            font.family: Theme.fontFamily
+            font.pixelSize: 15 * Theme.textScale
+            font.weight: Font.Medium
+        }
+        Text {
+            width: parent.width
+            visible: tile.subtitle.length > 0
+            horizontalAlignment: Text.AlignLeft
+            text: tile.subtitle
+            wrapMode: Text.Wrap
+            color: Theme.textSecondary
+            font.family: Theme.fontFamily
+            font.pixelSize: 13 * Theme.textScale
+        }
     }
 
     AppIcon {
@@ -54,7 +73,7 @@ FocusableTap {
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
         visible: !tile.danger
-        name: "chevronForward"
+        name: tile.trailingIcon
         size: 18
         color: Theme.textTertiary
     }

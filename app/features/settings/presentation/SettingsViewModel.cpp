@@ -11,10 +11,15 @@
 namespace kestrow {
 
 SettingsViewModel::SettingsViewModel(std::shared_ptr<SettingsCubit> cubit, Navigator navigator,
-                                     QObject* parent)
+                                     OwnTiles tiles, QObject* parent)
     : SettingsScreenViewModel(std::move(cubit), std::move(navigator), parent, QStringLiteral("/home"))
     , killSwitchOffered_(FeatureFlags::killSwitch())
-    , splitTunnelingOffered_(FeatureFlags::splitTunneling()) {}
+    , splitTunnelingOffered_(FeatureFlags::splitTunneling())
+    , tiles_(tiles) {
+    for (QObject* tile : std::initializer_list<QObject*>{tiles.autoConnectTriggers, tiles.multiHop,
+                                                         tiles.biometric, tiles.diagnostics})
+        tile->setParent(this);
+}
 
 void SettingsViewModel::setKillSwitch(bool enabled) {
     act(cubit().toggleKillSwitch(enabled));

@@ -3,6 +3,10 @@
 #pragma once
 
 #include "features/settings/presentation/SettingsScreenViewModel.h"
+#include "features/settings/presentation/tiles/AutoConnectTriggers.h"
+#include "features/settings/presentation/tiles/BiometricTile.h"
+#include "features/settings/presentation/tiles/DiagnosticsTile.h"
+#include "features/settings/presentation/tiles/MultiHopTile.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -28,10 +32,24 @@ class SettingsViewModel : public kestrow::SettingsScreenViewModel {
     /// Whether the backend offers the kill switch and split tunnelling (read when the screen opens).
     Q_PROPERTY(bool killSwitchOffered READ killSwitchOffered CONSTANT)
     Q_PROPERTY(bool splitTunnelingOffered READ splitTunnelingOffered CONSTANT)
+    /// The tiles that keep their own preferences, made with the screen.
+    Q_PROPERTY(kestrow::AutoConnectTriggers* autoConnectTriggers READ autoConnectTriggers CONSTANT)
+    Q_PROPERTY(kestrow::MultiHopTile* multiHop READ multiHop CONSTANT)
+    Q_PROPERTY(kestrow::BiometricTile* biometric READ biometric CONSTANT)
+    Q_PROPERTY(kestrow::DiagnosticsTile* diagnostics READ diagnostics CONSTANT)
 
 public:
+    // Made for the screen; it takes them over.
+    struct OwnTiles {
+        AutoConnectTriggers* autoConnectTriggers;
+        MultiHopTile* multiHop;
+        BiometricTile* biometric;
+        DiagnosticsTile* diagnostics;
+    };
+
     // Without a page below, back() goes home.
-    SettingsViewModel(std::shared_ptr<SettingsCubit> cubit, Navigator navigator, QObject* parent = nullptr);
+    SettingsViewModel(std::shared_ptr<SettingsCubit> cubit, Navigator navigator, OwnTiles tiles,
+                      QObject* parent = nullptr);
 
     bool loading() const { return state().status == SettingsStatus::Loading; }
     bool killSwitch() const { return state().settings.killSwitchEnabled; }
@@ -42,6 +60,10 @@ public:
     bool busy() const { return state().status == SettingsStatus::Saving; }
     bool killSwitchOffered() const { return killSwitchOffered_; }
     bool splitTunnelingOffered() const { return splitTunnelingOffered_; }
+    AutoConnectTriggers* autoConnectTriggers() const { return tiles_.autoConnectTriggers; }
+    MultiHopTile* multiHop() const { return tiles_.multiHop; }
+    BiometricTile* biometric() const { return tiles_.biometric; }
+    DiagnosticsTile* diagnostics() const { return tiles_.diagnostics; }
 
     // A switch asks; it shows the new value once the controller has stored it.
     Q_INVOKABLE void setKillSwitch(bool enabled);
@@ -67,6 +89,7 @@ private:
 
     const bool killSwitchOffered_;
     const bool splitTunnelingOffered_;
+    const OwnTiles tiles_;
 };
 
 } // namespace kestrow

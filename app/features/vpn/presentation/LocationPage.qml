@@ -79,8 +79,11 @@ RoutePage {
             onSelected: index => page.vm.selectTab(index)
         }
 
-        LocationSearchField {
+        SearchField {
             id: search
+            objectName: "locationSearch"
+            clearName: "locationSearchClear"
+            placeholderText: Texts.current.searchCountriesOrCities
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: tabs.bottom

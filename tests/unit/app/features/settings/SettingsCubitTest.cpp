@@ -46,6 +46,7 @@ public:
     }
     QCoro::Task<Done> deleteAccount(QString password) override { return real_.deleteAccount(password); }
     QCoro::Task<Either<Failure, QString>> exportPersonalData() override { return real_.exportPersonalData(); }
+    QCoro::Task<bool> isMultiHopAvailable() override { return real_.isMultiHopAvailable(); }
 
 private:
     SettingsRepositoryImpl real_;

@@ -1,5 +1,5 @@
-// The location screen's search field: a search icon, the hint, and a button that empties the field, shown
-// only while it holds text.
+// A search field: a search icon, the hint, and a button that empties the field, shown only while it holds
+// text.
 import QtQuick
 import QtQuick.Controls
 import Kestrow.Core
@@ -9,13 +9,13 @@ TextField {
 
     readonly property real startPadding: 44
     readonly property real endPadding: 44
+    // Names the button that empties the field, for scripts.
+    property string clearName
 
     signal cleared()
 
-    objectName: "locationSearch"
     implicitHeight: 48 * Theme.textScale
     color: Theme.textPrimary
-    placeholderText: Texts.current.searchCountriesOrCities
     placeholderTextColor: Theme.textTertiary
     selectionColor: Theme.accent
     selectedTextColor: "white"
@@ -48,7 +48,7 @@ TextField {
 
     FocusableTap {
         id: clear
-        objectName: "locationSearchClear"
+        objectName: field.clearName
         anchors.right: parent.right
         anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
