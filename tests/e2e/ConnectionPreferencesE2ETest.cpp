@@ -129,11 +129,6 @@ private:
         QVERIFY2(chosen.satisfied, describe(chosen.lastAnswer));
         keepScreen(session, bypass ? "split-tunnel-chosen.png" : "split-tunnel-unchosen.png");
     }
-
-    void openSettings(AutomationClient& client) {
-        clickWhenShown(client, "homeSettings");
-        QCOMPARE(route(client, "/settings", "/home"), QStringList({"/settings"}));
-    }
 };
 
 QTEST_GUILESS_MAIN(ConnectionPreferencesE2ETest)

@@ -161,11 +161,6 @@ private:
         clickWhenShown(client, "loginSubmit");
     }
 
-    void openSettings(AutomationClient& client) {
-        clickWhenShown(client, "homeSettings");
-        QCOMPARE(route(client, "/settings", "/home"), QStringList({"/settings"}));
-    }
-
     void deleteWith(AutomationClient& client, const QString& password) {
         clickWhenShown(client, "settingsDeleteAccount");
         fillWhenShown(client, {{"deleteAccountPassword", password}});

@@ -135,4 +135,9 @@ void expectHomeStatus(AutomationClient& client, const char* label) {
     QVERIFY2(status.satisfied, describe(status.lastAnswer));
 }
 
+void openSettings(AutomationClient& client) {
+    clickWhenShown(client, "homeSettings");
+    QCOMPARE(route(client, "/settings", "/home"), QStringList({"/settings"}));
+}
+
 } // namespace kestrow::testing

@@ -52,5 +52,7 @@ void signInToHome(ClientSession& session);
 std::unique_ptr<ClientSession> signedInSession(const ClientSession::Options& options);
 // Until the home screen's status reads the label, within a connect's limit.
 void expectHomeStatus(AutomationClient& client, const char* label);
+// From the home screen's settings button to the settings screen.
+void openSettings(AutomationClient& client);
 
 } // namespace kestrow::testing
