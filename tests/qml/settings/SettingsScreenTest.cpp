@@ -395,14 +395,19 @@ private slots:
         QTest::newRow("settings-arabic") << "arabic" << kWide;
         QTest::newRow("settings-dark-narrow") << "dark" << QSize(420, 860);
         QTest::newRow("settings-delete-dialog") << "dialog" << kWide;
-        QTest::newRow("settings-multihop-dialog") << "multihop" << kWide;
+        for (const char* look : {"dark", "light", "arabic"}) {
+            QTest::newRow(qPrintable(QString("settings-tiles-%1").arg(look)))
+                << QString("tiles-") + look << kWide;
+            QTest::newRow(qPrintable(QString("settings-multihop-dialog-%1").arg(look)))
+                << QString("multihop-") + look << kWide;
+        }
     }
     void screenshots() {
         QFETCH(QString, look);
         QFETCH(QSize, window);
-        serviceRegistry().get<ThemeCubit>()->setTheme(look == "light" ? ThemeCubit::Mode::Light
-                                                                      : ThemeCubit::Mode::Dark);
-        serviceRegistry().get<LocaleCubit>()->choose(look == "arabic" ? "ar" : "en");
+        serviceRegistry().get<ThemeCubit>()->setTheme(look.endsWith("light") ? ThemeCubit::Mode::Light
+                                                                             : ThemeCubit::Mode::Dark);
+        serviceRegistry().get<LocaleCubit>()->choose(look.endsWith("arabic") ? "ar" : "en");
         QVERIFY(root_->preferences().setBool(kKillSwitch, true));
         QVERIFY(root_->show(window));
         openSettings();
@@ -411,10 +416,18 @@ private slots:
             QTRY_VERIFY(root_->shown("deleteAccountPassword"));
             QVERIFY(root_->type("deleteAccountPassword", "secret"));
         }
-        if (look == "multihop") {
+        if (look.startsWith("tiles-") || look.startsWith("multihop-")) {
             QTRY_VERIFY(root_->shown("tileMultiHop"));
+            // The connection tiles at the top of the list, under their section's header.
+            QObject* flick = root_->find("settingsList")->property("contentItem").value<QObject*>();
+            const auto* content = flick->property("contentItem").value<QQuickItem*>();
+            const QPointF killSwitch = root_->item("settingsKillSwitch")->mapToItem(content, QPointF());
+            flick->setProperty("contentY", killSwitch.y() - 70);
+        }
+        if (look.startsWith("multihop-")) {
             QVERIFY(root_->click("tileMultiHop"));
             QTRY_VERIFY(root_->shown("multiHopEnable"));
+            QTRY_COMPARE(root_->find("multiHopDialog")->property("opacity").toReal(), 1.0);
         }
         if (look == "arabic") {
             // The switches stand at the end of the reading direction, on the left.

@@ -17,7 +17,7 @@ Column {
     SettingsSwitchTile {
         switchName: "tileReconnectOnRestart"
         visible: group.triggers !== null && group.triggers.bootOffered
-        iconName: "bolt"
+        iconName: "computer"
         title: Texts.current.reconnectOnRestart
         subtitle: Texts.current.reconnectBootSub
         value: group.triggers !== null && group.triggers.boot
