@@ -1,10 +1,12 @@
 // The device lock against a stand-in polkit authority on a private bus that plays the system bus: what
 // the unlock question carries (this process's bus name, the unlock action, user interaction), how each
-// answer is read, and a question withdrawn by cancelling.
+// answer is read, and a question withdrawn by cancelling; and the settings tile that switches the lock on
+// only for an owner who proved who they are.
 #include "core/devicelock/BiometricAuth.h"
 
 #include "Await.h"
 #include "core/storage/PreferenceStore.h"
+#include "features/settings/presentation/tiles/BiometricTile.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -12,6 +14,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,6 +95,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(FakeAuthority::Answer)
+
 class BiometricAuthTest : public QObject {
     Q_OBJECT
 
@@ -152,6 +157,44 @@ private slots:
         QTRY_VERIFY(unlocked.has_value());
         QCOMPARE(*unlocked, false);
         QCOMPARE(authority_.cancelled, QStringList({asked}));
+    }
+
+    // On needs the owner's proof, off does not; the tile shows what was stored.
+    void theTileSwitchesOnOnlyWithProof_data() {
+        QTest::addColumn<FakeAuthority::Answer>("answer");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("proven") << FakeAuthority::Answer::Authorized << true;
+        QTest::newRow("refused") << FakeAuthority::Answer::Refused << false;
+    }
+    void theTileSwitchesOnOnlyWithProof() {
+        QFETCH(FakeAuthority::Answer, answer);
+        QFETCH(bool, on);
+        QVERIFY(lock_->setEnabled(false));
+        auto shared = std::make_shared<BiometricAuth>(*preferences_);
+        BiometricTile tile(shared);
+        QTRY_VERIFY(tile.available());
+        QVERIFY(!tile.value());
+
+        authority_.answer = answer;
+        tile.request(true);
+        QTRY_COMPARE(authority_.flags, 1u);
+        QTRY_COMPARE(tile.value(), on);
+        QCOMPARE(preferences_->getBool(BiometricAuth::kEnabledKey), std::optional(on));
+
+        QVERIFY(lock_->setEnabled(true));
+        authority_.cancellationId.clear();
+        tile.request(false);
+        QVERIFY(!tile.value());
+        QCOMPARE(preferences_->getBool(BiometricAuth::kEnabledKey), std::optional(false));
+        QVERIFY(authority_.cancellationId.isEmpty());
+    }
+
+    void theTileStaysHiddenWithoutTheAction() {
+        authority_.knownActions.clear();
+        BiometricTile tile(std::make_shared<BiometricAuth>(*preferences_));
+        QSignalSpy answered(&tile, &BiometricTile::changed);
+        QVERIFY(answered.wait());
+        QVERIFY(!tile.available());
     }
 
 private:
