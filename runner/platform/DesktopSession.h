@@ -2,15 +2,23 @@
 // starting with the session, and the system's network settings.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace kestrow::runner {
+
+// Width and height of an installed application's icon, in pixels.
+inline constexpr int kInstalledAppIconSize = 48;
 
 struct InstalledApp {
     // File name of the application's executable: what split tunnelling matches.
     QString packageName;
     QString label;
+    // The application's icon as a square PNG image of kInstalledAppIconSize pixels; nothing when it names
+    // no icon or its icon is not found.
+    std::optional<QByteArray> icon;
 };
 
 class DesktopSession {

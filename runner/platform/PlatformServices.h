@@ -15,7 +15,8 @@ struct PlatformServices {
     std::unique_ptr<NotificationCenter> notifications;
 };
 
-// The VPN host's services alone, for the host without a window, which shows no notifications.
+// The VPN host's services alone, for the host without a window, which shows no notifications. Call on the
+// main thread: the desktop session asks it for the icon theme.
 VpnPlatform makeVpnPlatform();
 // All of them; call on the GUI thread.
 PlatformServices makePlatformServices();

@@ -266,9 +266,11 @@ void VpnPlugin::handleGetInstalledApps(const MethodResult& result) {
         QVariantList records;
         if (plugin) {
             for (const InstalledApp& app : desktop->installedApplications()) {
-                records << QVariantMap{{vpn::installedApp::kPackageName, app.packageName},
-                                       {vpn::installedApp::kLabel, app.label},
-                                       {vpn::installedApp::kIcon, QVariant::fromValue(nullptr)}};
+                records << QVariantMap{
+                    {vpn::installedApp::kPackageName, app.packageName},
+                    {vpn::installedApp::kLabel, app.label},
+                    {vpn::installedApp::kIcon, app.icon ? QVariant(QString::fromLatin1(app.icon->toBase64()))
+                                                        : QVariant::fromValue(nullptr)}};
             }
         }
         result.success(records);

@@ -7,10 +7,13 @@
 #include "XdgDesktopSession.h"
 #include "platform/PlatformServices.h"
 
+#include <QIcon>
+
 namespace kestrow::runner {
 
 // State under $KESTROW_STATE_DIR (or /var/lib/kestrow-vpn), helper files in the installed folder (or, outside
-// release builds, $KESTROW_ENGINES_DIR).
+// release builds, $KESTROW_ENGINES_DIR). The icon theme's name comes from the desktop through Qt's platform
+// theme, so this runs on the GUI thread; without a GUI application the name is empty and hicolor serves.
 VpnPlatform makeVpnPlatform() {
     const QString stateDir = LinuxPrivilegedHelper::defaultStateDir();
     return VpnPlatform{
@@ -18,7 +21,7 @@ VpnPlatform makeVpnPlatform() {
             std::make_shared<LinuxPrivilegedHelper>(stateDir, LinuxPrivilegedHelper::defaultEnginesDir()),
         .interfaces = std::make_shared<LinuxNetworkInterfaces>(),
         .resolver = std::make_shared<SystemServerResolver>(),
-        .desktop = std::make_shared<XdgDesktopSession>(),
+        .desktop = std::make_shared<XdgDesktopSession>(QIcon::themeName()),
         .identity = std::make_shared<LinuxDeviceIdentity>(),
         .pathMonitor = std::make_shared<NetlinkPathMonitor>(),
         .controlDirectory = stateDir + QStringLiteral("/control"),

@@ -1,5 +1,8 @@
 #include "XdgDesktopSession.h"
 
+#include "IconImage.h"
+#include "KeyFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,7 +10,6 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTextStream>
 
 namespace kestrow::runner {
 
@@ -20,9 +22,17 @@ const QList<QStringList> kNetworkSettingsPrograms = {
     {QStringLiteral("nm-connection-editor")},
 };
 
+const QString kEntryGroup = QStringLiteral("Desktop Entry");
+
 QString dataHome() {
     const QString set = qEnvironmentVariable("XDG_DATA_HOME");
     return set.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : set;
+}
+
+QStringList dataDirs() {
+    const QString set = qEnvironmentVariable("XDG_DATA_DIRS");
+    return (set.isEmpty() ? QStringLiteral("/usr/local/share:/usr/share") : set)
+        .split(u':', Qt::SkipEmptyParts);
 }
 
 // Exec values escape with a backslash inside double quotes.
@@ -35,14 +45,22 @@ QString quotedForExec(const QString& path) {
 
 } // namespace
 
+XdgDesktopSession::XdgDesktopSession(QString iconTheme)
+    : iconTheme_(std::move(iconTheme)) {}
+
 QStringList XdgDesktopSession::applicationFolders() {
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dataDirs.isEmpty())
-        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
     QStringList folders;
-    for (const QString& dir : dataDirs.split(u':', Qt::SkipEmptyParts))
+    for (const QString& dir : dataDirs())
         folders << dir + QStringLiteral("/applications");
     folders << dataHome() + QStringLiteral("/applications");
+    return folders;
+}
+
+QStringList XdgDesktopSession::iconFolders() {
+    QStringList folders{QDir::homePath() + QStringLiteral("/.icons"), dataHome() + QStringLiteral("/icons")};
+    for (const QString& dir : dataDirs())
+        folders << dir + QStringLiteral("/icons");
+    folders << QStringLiteral("/usr/share/pixmaps");
     return folders;
 }
 
@@ -69,55 +87,41 @@ QString XdgDesktopSession::execProgram(const QString& exec) {
     return line.section(u' ', 0, 0);
 }
 
-std::optional<InstalledApp> XdgDesktopSession::readEntry(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+std::optional<InstalledApp> XdgDesktopSession::readEntry(const QString& path, IconThemeLookup& icons) {
+    const auto entry = KeyFile::read(path);
+    if (!entry)
         return std::nullopt;
-    QTextStream in(&file);
-    bool inEntry = false;
-    QString type;
-    QString name;
-    QString exec;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(u'[')) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry || line.startsWith(u'#'))
-            continue;
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (key == QLatin1String("Type"))
-            type = value;
-        else if (key == QLatin1String("Name"))
-            name = value;
-        else if (key == QLatin1String("Exec"))
-            exec = value;
-    }
-    const QString program = QFileInfo(execProgram(exec)).fileName();
-    if (type != QLatin1String("Application") || program.isEmpty())
+    const QString program =
+        QFileInfo(execProgram(entry->value(kEntryGroup, QStringLiteral("Exec")))).fileName();
+    if (entry->value(kEntryGroup, QStringLiteral("Type")) != QLatin1String("Application") ||
+        program.isEmpty())
         return std::nullopt;
-    return InstalledApp{program, name.isEmpty() ? QFileInfo(path).completeBaseName() : name};
+    const QString name = entry->value(kEntryGroup, QStringLiteral("Name"));
+    const QString iconName = entry->value(kEntryGroup, QStringLiteral("Icon"));
+    const auto iconFile = iconName.isEmpty() ? std::nullopt : icons.find(iconName, kInstalledAppIconSize);
+    return InstalledApp{
+        .packageName = program,
+        .label = name.isEmpty() ? QFileInfo(path).completeBaseName() : name,
+        .icon = iconFile ? squarePng(*iconFile, kInstalledAppIconSize) : std::nullopt,
+    };
 }
 
-QList<InstalledApp> XdgDesktopSession::applicationsIn(const QString& folder) {
+QList<InstalledApp> XdgDesktopSession::applicationsIn(const QString& folder, IconThemeLookup& icons) {
     QList<InstalledApp> apps;
     const QDir dir(folder);
     for (const QString& entry : dir.entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Unsorted)) {
-        if (const auto app = readEntry(dir.filePath(entry)))
+        if (const auto app = readEntry(dir.filePath(entry), icons))
             apps << *app;
     }
     return apps;
 }
 
+// One lookup for the whole scan: each theme is read once, however many applications use it.
 QList<InstalledApp> XdgDesktopSession::installedApplications() const {
+    IconThemeLookup icons(iconTheme_, iconFolders());
     QList<InstalledApp> apps;
     for (const QString& folder : applicationFolders())
-        apps << applicationsIn(folder);
+        apps << applicationsIn(folder, icons);
     return apps;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -341,23 +342,48 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath("settings-opened")), 10000);
     }
 
+    // Each record carries the application's icon from the icon theme as Base64 PNG data, 48 pixels square.
     void installedApplicationsComeFromDesktopEntries() {
+        QTemporaryDir home;
         QTemporaryDir data;
         QDir().mkpath(data.filePath("applications"));
         QFile entry(data.filePath("applications/firefox.desktop"));
         QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write("[Desktop Entry]\nType=Application\nName=Firefox\nExec=/usr/bin/firefox %u\n");
+        entry.write("[Desktop Entry]\nType=Application\nName=Firefox\nExec=/usr/bin/firefox %u\n"
+                    "Icon=org.example.firefox\n");
         entry.close();
+        QFile index(data.filePath("icons/hicolor/index.theme"));
+        QVERIFY(QDir().mkpath(data.filePath("icons/hicolor/64x64/apps")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nDirectories=64x64/apps\n[64x64/apps]\nSize=64\nType=Fixed\n");
+        index.close();
+        QImage image(64, 64, QImage::Format_ARGB32);
+        image.fill(Qt::darkRed);
+        QVERIFY(image.save(data.filePath("icons/hicolor/64x64/apps/org.example.firefox.png")));
         QProcessEnvironment environment;
+        environment.insert("HOME", home.path());
         environment.insert("XDG_DATA_DIRS", data.path());
         environment.insert("XDG_DATA_HOME", data.filePath("nothing-here"));
         VpnHostProcess host(environment);
         const int id = host.call("getInstalledApps");
-        EXPECT_LINE(
-            host,
-            json{{"id", id},
-                 {"result",
-                  json::array({{{"icon", nullptr}, {"label", "Firefox"}, {"packageName", "firefox"}}})}});
+
+        const auto reply = host.next();
+        QVERIFY(reply);
+        json answer = *reply;
+        QVERIFY2(answer["result"].is_array() && answer["result"].size() == 1 &&
+                     answer["result"][0]["icon"].is_string(),
+                 reply->dump().c_str());
+        const std::string icon = answer["result"][0]["icon"];
+        answer["result"][0]["icon"] = "PNG";
+        QVERIFY2(
+            answer ==
+                json({{"id", id},
+                      {"result",
+                       json::array({{{"icon", "PNG"}, {"label", "Firefox"}, {"packageName", "firefox"}}})}}),
+            reply->dump().c_str());
+        const QImage sent = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(icon)), "PNG");
+        QCOMPARE(sent.size(), QSize(48, 48));
+        QCOMPARE(sent.pixelColor(24, 24), QColor(Qt::darkRed));
     }
 
     void informationalMethods() {

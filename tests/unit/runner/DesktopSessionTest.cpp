@@ -1,10 +1,11 @@
-// The desktop on Linux: installed applications from .desktop entries, the autostart entry, and the
-// machine identifier.
+// The desktop on Linux: installed applications from .desktop entries with their icons, the autostart entry,
+// and the machine identifier.
 #include "platform/linux/MachineId.h"
 #include "platform/linux/XdgDesktopSession.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,9 +58,46 @@ private slots:
 
         QCOMPARE(XdgDesktopSession::applicationFolders(),
                  QStringList({system.filePath("applications"), home.filePath("applications")}));
-        QCOMPARE(describe(XdgDesktopSession().installedApplications()),
+        QCOMPARE(describe(XdgDesktopSession(QString()).installedApplications()),
                  QStringList({"firefox = Firefox", "firefox = Firefox (mine)", "notes = org.example.Notes",
                               "tool = Tool"}));
+    }
+
+    // Each entry's Icon= key through the user's theme, as a 48-pixel PNG image; nothing without one.
+    void applicationIcons() {
+        QTemporaryDir home;
+        QTemporaryDir system;
+        writeFile(system.filePath("icons/Paper/index.theme"),
+                  "[Icon Theme]\nDirectories=48x48/apps\n[48x48/apps]\nSize=48\nType=Fixed\n");
+        QImage image(64, 32, QImage::Format_ARGB32);
+        image.fill(Qt::darkCyan);
+        QDir().mkpath(system.filePath("icons/Paper/48x48/apps"));
+        QVERIFY(image.save(system.filePath("icons/Paper/48x48/apps/org.example.Maps.png")));
+        writeFile(system.filePath("logo.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" "
+                                               "height=\"10\"><circle cx=\"5\" cy=\"5\" r=\"5\"/></svg>");
+        writeFile(system.filePath("applications/maps.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Maps\nExec=maps\nIcon=org.example.Maps\n");
+        writeFile(system.filePath("applications/logo.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Logo\nExec=logo\nIcon=" +
+                      system.filePath("logo.svg").toUtf8() + "\n");
+        writeFile(system.filePath("applications/lost.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Lost\nExec=lost\nIcon=kestrow-no-such-icon\n");
+        writeFile(system.filePath("applications/plain.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Plain\nExec=plain\n");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_DIRS", system.path().toUtf8());
+        qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+
+        QCOMPARE(XdgDesktopSession::iconFolders(),
+                 QStringList({home.filePath(".icons"), home.filePath("data/icons"), system.filePath("icons"),
+                              "/usr/share/pixmaps"}));
+        QMap<QString, QSize> iconSizes;
+        for (const InstalledApp& app : XdgDesktopSession("Paper").installedApplications())
+            iconSizes.insert(app.label, app.icon ? QImage::fromData(*app.icon, "PNG").size() : QSize());
+        QCOMPARE(
+            iconSizes,
+            (QMap<QString, QSize>{
+                {"Maps", QSize(48, 48)}, {"Logo", QSize(48, 48)}, {"Lost", QSize()}, {"Plain", QSize()}}));
     }
 
     void execPrograms_data() {
@@ -83,11 +121,12 @@ private slots:
     void autostartEntryComesAndGoes() {
         QTemporaryDir config;
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        XdgDesktopSession session;
+        XdgDesktopSession session{QString()};
         const QString path = XdgDesktopSession::autostartEntryPath();
         QCOMPARE(path, config.filePath("autostart/kestrow-vpn.desktop"));
         session.setLaunchAtLogin(true);
-        const auto entry = XdgDesktopSession::readEntry(path);
+        IconThemeLookup icons(QString(), {});
+        const auto entry = XdgDesktopSession::readEntry(path, icons);
         QVERIFY(entry);
         QCOMPARE(entry->label, QStringLiteral("Kestrow VPN"));
         QCOMPARE(entry->packageName, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
