@@ -102,14 +102,22 @@ private slots:
     }
 
 private:
-    // A desktop entry in the user's own applications folder, as a user-installed application leaves one.
+    // A desktop entry in the user's own applications folder with its icon beside the program, as a
+    // self-contained application installed for one user leaves them.
     void installApplication(const ClientSession& session) {
-        const QString folder = session.home() + "/.local/share/applications";
-        QVERIFY(QDir().mkpath(folder));
-        QFile entry(folder + "/org.example.Pixelcut.desktop");
+        const QString program = session.home() + "/.local/share/pixelcut";
+        const QString entries = session.home() + "/.local/share/applications";
+        QVERIFY(QDir().mkpath(program) && QDir().mkpath(entries));
+        QFile icon(program + "/pixelcut.svg");
+        QVERIFY(icon.open(QIODevice::WriteOnly));
+        icon.write("<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'>"
+                   "<rect x='4' y='4' width='56' height='56' rx='14' fill='#7C3AED'/>"
+                   "<circle cx='32' cy='32' r='14' fill='#FDE68A'/></svg>");
+        QFile entry(entries + "/org.example.Pixelcut.desktop");
         QVERIFY(entry.open(QIODevice::WriteOnly));
-        entry.write("[Desktop Entry]\nType=Application\nName=Pixelcut Photo Editor\nExec=/opt/pixelcut/" +
-                    kExecutable.toUtf8() + " %F\nIcon=image-x-generic\n");
+        entry.write(
+            "[Desktop Entry]\nType=Application\nName=Pixelcut Photo Editor\nExec=" + program.toUtf8() + "/" +
+            kExecutable.toUtf8() + " %F\nIcon=" + icon.fileName().toUtf8() + "\n");
     }
 
     // On the split-tunnelling screen, found by a search: the system's own applications list too.
@@ -123,6 +131,8 @@ private:
         const AutomationClient::Poll listed = client.waitForVisible(row, kSettleLimit);
         QVERIFY2(listed.satisfied, describe(listed.lastAnswer));
         QCOMPARE(isTrue(value(client, row, "checked")), !bypass);
+        // The host drew the entry's own icon; no letter stands in for it.
+        QVERIFY(isTrue(client.visible("splitIcon_" + kExecutable).value("value", json())));
         clickWhenShown(client, row);
         const AutomationClient::Poll chosen = client.waitFor(
             row, "checked", [&](const json& on) { return on == bypass; }, kSettleLimit);

@@ -41,6 +41,7 @@ Rectangle {
         color: row.icon.length > 0 ? "transparent" : Theme.muted
 
         Image {
+            objectName: "splitIcon_" + row.packageName
             anchors.fill: parent
             visible: row.icon.length > 0
             source: row.icon
