@@ -52,5 +52,10 @@ void signInToHome(ClientSession& session);
 std::unique_ptr<ClientSession> signedInSession(const ClientSession::Options& options);
 // Until the home screen's status reads the label, within a connect's limit.
 void expectHomeStatus(AutomationClient& client, const char* label);
+// The profile drawer from the home screen: the sidebar's account row in wide windows, the menu button in
+// narrow ones; until it has slid all the way in.
+void openDrawer(AutomationClient& client);
+// The drawer's entry clicked, the route reached from "/home" and the drawer slid out again.
+void openFromDrawer(AutomationClient& client, const QString& entry, const QString& location);
 
 } // namespace kestrow::testing
