@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 using namespace devserver;
 
@@ -43,6 +44,8 @@ The reference backend of Kestrow VPN for development, demos and integration test
                             (default 20000)
   --connect-delay-ms MS     how long a connect request takes to answer, to watch a slow backend
                             (default 0)
+  --feature-off NAME        answer the feature switch NAME as off, to watch the client without the
+                            feature; may be given more than once
   --help                    this text
 
 It prints "listening on <base URL>" once it accepts requests and, over HTTPS,
@@ -61,6 +64,7 @@ struct Settings {
     int64_t supportDelayMs = 20'000;
     int64_t connectDelayMs = 0;
     int64_t connectionIdleTimeout = 120;
+    std::vector<std::string> featuresOff;
 };
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -146,6 +150,8 @@ Settings parse(int argc, char* argv[]) {
             }
             if (settings.connectDelayMs < 0)
                 usageError("--connect-delay-ms must not be negative");
+        } else if (option == "--feature-off") {
+            settings.featuresOff.push_back(value());
         } else {
             usageError("unknown option " + option);
         }
@@ -201,7 +207,7 @@ int main(int argc, char* argv[]) {
     server.setBearerCheck([&accounts](const std::string& token) { return accounts.identify(token); });
     AuthRoutes authRoutes(server, accounts);
     AccountRoutes accountRoutes(server, accounts);
-    SiteRoutes siteRoutes(server);
+    SiteRoutes siteRoutes(server, settings.featuresOff);
     Catalogue catalogue;
     CatalogueRoutes catalogueRoutes(server, catalogue);
     ConnectionRoutes connectionRoutes(server, persistence, catalogue,

@@ -19,16 +19,15 @@ std::string page(const std::string& title, const std::string& body) {
 
 } // namespace
 
-SiteRoutes::SiteRoutes(Router& router) {
-    router.signedRoute("GET", "/api/v1/settings/features", [](Call& call) {
-        call.reply({{"adBlocking", true},
-                    {"privacyDashboard", true},
-                    {"internetHealth", true},
-                    {"smartAutoConnect", true},
-                    {"autoConnectOnBoot", true},
-                    {"autoConnectOnNetworkChange", true},
-                    {"killSwitch", true},
-                    {"splitTunneling", true}});
+SiteRoutes::SiteRoutes(Router& router, std::vector<std::string> featuresOff) {
+    router.signedRoute("GET", "/api/v1/settings/features", [featuresOff](Call& call) {
+        json features{{"adBlocking", true},        {"privacyDashboard", true},
+                      {"internetHealth", true},    {"smartAutoConnect", true},
+                      {"autoConnectOnBoot", true}, {"autoConnectOnNetworkChange", true},
+                      {"killSwitch", true},        {"splitTunneling", true}};
+        for (const std::string& name : featuresOff)
+            features[name] = false;
+        call.reply(features);
     });
 
     router.openRoute("GET", "/legal/terms", [](Call& call) {

@@ -4,11 +4,15 @@
 
 #include "core/Router.h"
 
+#include <string>
+#include <vector>
+
 namespace devserver {
 
 class SiteRoutes {
 public:
-    explicit SiteRoutes(Router& router);
+    // featuresOff: switches answered as off instead of on.
+    SiteRoutes(Router& router, std::vector<std::string> featuresOff = {});
 };
 
 } // namespace devserver

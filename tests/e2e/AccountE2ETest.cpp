@@ -195,28 +195,6 @@ private:
             signInToHome(*session);
         return QTest::currentTestFailed() ? nullptr : std::move(session);
     }
-
-    // The sidebar's account row in wide windows, the home screen's menu button in narrow ones.
-    static void openDrawer(AutomationClient& client) {
-        const bool wide = isTrue(client.visible("sidebarAccount").value("value", json()));
-        clickWhenShown(client, wide ? "sidebarAccount" : "homeMenu");
-        // Its entries take clicks once it has slid all the way in.
-        const AutomationClient::Poll open = client.waitFor(
-            "profileDrawer", "position", [](const json& position) { return position == 1; }, kSettleLimit);
-        QVERIFY2(open.satisfied, describe(open.lastAnswer));
-    }
-
-    static void openFromDrawer(AutomationClient& client, const QString& entry, const QString& location) {
-        openDrawer(client);
-        clickWhenShown(client, entry);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(route(client, location, "/home"), QStringList({location}));
-        // Until the drawer has slid out, it takes the clicks meant for the page.
-        const AutomationClient::Poll closed = client.waitFor(
-            "profileDrawer", "position", [](const json& position) { return position == 0; }, kSettleLimit);
-        QVERIFY2(closed.satisfied, describe(closed.lastAnswer));
-    }
 };
 
 QTEST_GUILESS_MAIN(AccountE2ETest)

@@ -140,4 +140,27 @@ void openSettings(AutomationClient& client) {
     QCOMPARE(route(client, "/settings", "/home"), QStringList({"/settings"}));
 }
 
+void openDrawer(AutomationClient& client) {
+    const bool wide = isTrue(client.visible("sidebarAccount").value("value", json()));
+    clickWhenShown(client, wide ? "sidebarAccount" : "homeMenu");
+    // Its entries take clicks once it has slid all the way in.
+    const AutomationClient::Poll open = client.waitFor(
+        "profileDrawer", "position", [](const json& position) { return position == 1; }, kSettleLimit);
+    QVERIFY2(open.satisfied, describe(open.lastAnswer));
+}
+
+void openFromDrawer(AutomationClient& client, const QString& entry, const QString& location) {
+    openDrawer(client);
+    if (QTest::currentTestFailed())
+        return;
+    clickWhenShown(client, entry);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(route(client, location, "/home"), QStringList({location}));
+    // Until the drawer has gone, it takes the clicks meant for the page: it still shows for a moment
+    // after it has slid out.
+    const AutomationClient::Poll closed = client.waitFor("profileDrawer", "visible", isFalse, kSettleLimit);
+    QVERIFY2(closed.satisfied, describe(closed.lastAnswer));
+}
+
 } // namespace kestrow::testing

@@ -54,5 +54,10 @@ std::unique_ptr<ClientSession> signedInSession(const ClientSession::Options& opt
 void expectHomeStatus(AutomationClient& client, const char* label);
 // From the home screen's settings button to the settings screen.
 void openSettings(AutomationClient& client);
+// The profile drawer from the home screen: the sidebar's account row in wide windows, the menu button in
+// narrow ones; until it has slid all the way in.
+void openDrawer(AutomationClient& client);
+// The drawer's entry clicked, the route reached from "/home" and the drawer slid out again.
+void openFromDrawer(AutomationClient& client, const QString& entry, const QString& location);
 
 } // namespace kestrow::testing

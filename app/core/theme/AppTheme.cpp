@@ -66,6 +66,9 @@ QColor AppTheme::error() const {
 QColor AppTheme::success() const {
     return QColor::fromRgba(dark() ? 0xFF10B981 : 0xFF047857);
 }
+QColor AppTheme::warning() const {
+    return QColor::fromRgba(dark() ? 0xFFFFB800 : 0xFFB45309);
+}
 
 // On a television every text is white.
 QColor AppTheme::textOn(const QColor& color) const {

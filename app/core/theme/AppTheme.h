@@ -41,6 +41,8 @@ class AppTheme : public QObject {
     Q_PROPERTY(QColor error READ error NOTIFY changed)
     // Confirmations (green message bars, passed checks).
     Q_PROPERTY(QColor success READ success NOTIFY changed)
+    // Between the two: something to look at, not yet a failure (a partial rating, a check not passed).
+    Q_PROPERTY(QColor warning READ warning NOTIFY changed)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     // Every text size is multiplied by this (1.4 on a television).
     Q_PROPERTY(qreal textScale READ textScale CONSTANT)
@@ -75,6 +77,7 @@ public:
     QColor secondary() const;
     QColor error() const;
     QColor success() const;
+    QColor warning() const;
     QString fontFamily() const { return QStringLiteral("Inter"); }
     qreal textScale() const { return tv_ ? 1.4 : 1.0; }
     int buttonHeight() const { return 52; }

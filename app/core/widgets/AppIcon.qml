@@ -81,7 +81,9 @@ Item {
         "user": "M12 4 A4 4 0 1 0 12 12 A4 4 0 1 0 12 4 Z M4 21 C4 16.5 7.5 14 12 14 "
                 + "C16.5 14 20 16.5 20 21",
         "userPlus": "M10 4 A4 4 0 1 0 10 12 A4 4 0 1 0 10 4 Z M3 21 C3 16.5 6 14 10 14 "
-                    + "C12 14 13.6 14.6 14.8 15.6 M19 13 V19 M16 16 H22"
+                    + "C12 14 13.6 14.6 14.8 15.6 M19 13 V19 M16 16 H22",
+        "warning": "M10.3 4.5 A2 2 0 0 1 13.7 4.5 L21.2 18 A2 2 0 0 1 19.5 21 H4.5 A2 2 0 0 1 2.8 18 Z "
+                   + "M12 9.5 V13.5 M12 17 V17.2"
     })
     readonly property bool directional: name === "arrowBack" || name === "arrowForward" || name === "chevronForward"
                                          || name === "logOut"

@@ -17,6 +17,7 @@
 #include "features/vpn/infrastructure/VpnRepositoryImpl.h"
 #include "features/vpn/presentation/HomeViewModel.h"
 #include "features/vpn/presentation/LocationViewModel.h"
+#include "features/vpn/presentation/PrivacyDashboardViewModel.h"
 
 namespace kestrow {
 
@@ -86,6 +87,15 @@ QList<RouteDefinition> vpnRoutes(ServiceRegistry& registry) {
                      connection->connectRequested(std::move(nodeId), std::move(protocol), autoChoose);
                  },
                  routerNavigator(registry));
+         }},
+        {"/privacy", page("PrivacyDashboardPage.qml"),
+         [&registry](RouteEntry&) -> QObject* {
+             const std::shared_ptr<ConnectionBloc> connection = registry.get<ConnectionBloc>();
+             auto* model = new PrivacyDashboardViewModel(connection->state(), PreferenceStore::instance(),
+                                                         routerNavigator(registry));
+             QObject::connect(connection.get(), &ConnectionBloc::stateChanged, model,
+                              &PrivacyDashboardViewModel::showConnection);
+             return model;
          }},
     };
 }

@@ -1,5 +1,5 @@
 // What the VPN feature adds to the application: the native host's client, the catalogue, the connection
-// controller and the network watch in the registry, and the home and location screens.
+// controller and the network watch in the registry, and the home, location and privacy dashboard screens.
 #pragma once
 
 #include "core/router/AppRouter.h"

@@ -247,6 +247,16 @@ private slots:
         }
     }
 
+    // A switch turned off answers false; the others stay on.
+    void aFeatureTurnedOffAnswersFalse() {
+        DevServerProcess server({.extraArguments = {"--feature-off", "adBlocking"}});
+        SignedHttp http(server);
+        const HttpResult features = http.get("/settings/features");
+        QCOMPARE(features.status, 200);
+        QVERIFY(features.data["adBlocking"] == false);
+        QVERIFY(features.data["privacyDashboard"] == true);
+    }
+
     void servesHttpsWithAFingerprintToPin() {
         DevServerProcess server({.https = true});
         QCOMPARE(server.certificateSha256().size(), 64);

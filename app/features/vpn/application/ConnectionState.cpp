@@ -35,6 +35,10 @@ ConnectionState ConnectionState::failed(QString message) {
     return state;
 }
 
+bool ConnectionState::tunnelUp() const {
+    return kind_ == Kind::Connected && connection_ && connection_->status == QStringLiteral("connected");
+}
+
 bool ConnectionState::operator==(const ConnectionState& other) const {
     if (kind_ != other.kind_)
         return false;

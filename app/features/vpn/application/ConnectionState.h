@@ -75,6 +75,9 @@ public:
     const ConnectionStats& stats() const { return stats_; }
     // Empty unless Failed.
     const QString& message() const { return message_; }
+    // Connected with the tunnel reported up: a server switch keeps the Connected kind while its new grant
+    // is still "connecting", and protects nothing yet.
+    bool tunnelUp() const;
 
     // Connected compares connection and counters, Failed its message, the others only their kind.
     bool operator==(const ConnectionState& other) const;

@@ -8,7 +8,7 @@ namespace kestrow {
 HomeDial::HomeDial(const ConnectionState& state, const AppL10n& texts) {
     using Kind = ConnectionState::Kind;
     const QString status = state.connection() ? state.connection()->status : QString();
-    connected_ = state.is(Kind::Connected) && status == QStringLiteral("connected");
+    connected_ = state.tunnelUp();
     connecting_ =
         state.is(Kind::Connecting) || (state.is(Kind::Connected) && status == QStringLiteral("connecting"));
     disconnecting_ = state.is(Kind::Disconnecting);

@@ -9,7 +9,7 @@ HomeLocationPill::HomeLocationPill(const ConnectionState& state) {
     using Kind = ConnectionState::Kind;
     visible_ = !state.is(Kind::Connecting) && !state.is(Kind::Disconnecting);
     const std::optional<ActiveConnection>& connection = state.connection();
-    connected_ = state.is(Kind::Connected) && connection && connection->status == QStringLiteral("connected");
+    connected_ = state.tunnelUp();
     if (connected_) {
         text_ = connection->node.displayLocation();
         protocolBadge_ = ProtocolBranding::label(connection->protocol);

@@ -1,10 +1,13 @@
-// The connection states as values: which fields make two states equal, and the byte counters' texts.
+// The connection states as values: which fields make two states equal, when the tunnel counts as up, and
+// the byte counters' texts.
 #include "features/vpn/application/ConnectionState.h"
 
 #include <QTest>
 
 using namespace kestrow;
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(kestrow::ConnectionState)
 
 namespace {
 
@@ -56,6 +59,26 @@ private slots:
                 ConnectionState::connected(a.withStatus("connecting"), zeroStats));
         QVERIFY(ConnectionState::connected(a, zeroStats) !=
                 ConnectionState::connected(connection("c-2", "connected", a.node), zeroStats));
+    }
+
+    // Only a connection the tunnel reported up protects: not a switch whose new grant is still coming up.
+    void theTunnelIsUpOnlyWhenConnectedAndReportedUp_data() {
+        QTest::addColumn<ConnectionState>("state");
+        QTest::addColumn<bool>("up");
+        const auto frankfurt = connection("c-1", "connected", node("n-1", "Frankfurt"));
+        QTest::newRow("connected") << ConnectionState::connected(frankfurt, zeroStats) << true;
+        QTest::newRow("connected, grant still connecting")
+            << ConnectionState::connected(frankfurt.withStatus("connecting"), zeroStats) << false;
+        QTest::newRow("idle") << ConnectionState::idle() << false;
+        QTest::newRow("preparing") << ConnectionState::preparing() << false;
+        QTest::newRow("connecting") << ConnectionState::connecting() << false;
+        QTest::newRow("disconnecting") << ConnectionState::disconnecting() << false;
+        QTest::newRow("failed") << ConnectionState::failed("Connection timed out.") << false;
+    }
+    void theTunnelIsUpOnlyWhenConnectedAndReportedUp() {
+        QFETCH(ConnectionState, state);
+        QFETCH(bool, up);
+        QCOMPARE(state.tunnelUp(), up);
     }
 
     void connectionsCompareByIdAndStatusOnly() {
