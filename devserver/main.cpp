@@ -2,6 +2,7 @@
 #include "auth/AccountRoutes.h"
 #include "auth/AuthRoutes.h"
 #include "auth/AuthStore.h"
+#include "auth/IdentityProvider.h"
 #include "core/Certificate.h"
 #include "core/Crypto.h"
 #include "core/Persistence.h"
@@ -43,6 +44,12 @@ The reference backend of Kestrow VPN for development, demos and integration test
                             (default 20000)
   --connect-delay-ms MS     how long a connect request takes to answer, to watch a slow backend
                             (default 0)
+  --oauth-account EMAIL     the stand-in Google and Apple sign-in approve at once as EMAIL;
+                            without it their authorisation page asks for an address
+  --google-client-id ID     the client id Google identity tokens are issued for
+                            (default kestrow-desktop.apps.kestrow.dev)
+  --apple-client-id ID      the services id Apple identity tokens are issued for
+                            (default dev.kestrow.desktop); empty offers no Apple sign-in
   --help                    this text
 
 It prints "listening on <base URL>" once it accepts requests and, over HTTPS,
@@ -61,6 +68,9 @@ struct Settings {
     int64_t supportDelayMs = 20'000;
     int64_t connectDelayMs = 0;
     int64_t connectionIdleTimeout = 120;
+    IdentityProviderOptions identities{.account = std::nullopt,
+                                       .googleClientId = "kestrow-desktop.apps.kestrow.dev",
+                                       .appleClientId = "dev.kestrow.desktop"};
 };
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -120,6 +130,12 @@ Settings parse(int argc, char* argv[]) {
                 usageError("--token-ttl must be positive");
         } else if (option == "--admin-token-file") {
             settings.adminTokenFile = value();
+        } else if (option == "--oauth-account") {
+            settings.identities.account = value();
+        } else if (option == "--google-client-id") {
+            settings.identities.googleClientId = value();
+        } else if (option == "--apple-client-id") {
+            settings.identities.appleClientId = value();
         } else if (option == "--demo-password") {
             settings.demoPassword = value();
         } else if (option == "--connection-idle-timeout") {
@@ -199,7 +215,8 @@ int main(int argc, char* argv[]) {
     AuthStore accounts(persistence, settings.tokenTtl);
     seedDemoAccount(accounts, settings.demoPassword);
     server.setBearerCheck([&accounts](const std::string& token) { return accounts.identify(token); });
-    AuthRoutes authRoutes(server, accounts);
+    IdentityProvider identities(server, settings.identities);
+    AuthRoutes authRoutes(server, accounts, identities);
     AccountRoutes accountRoutes(server, accounts);
     SiteRoutes siteRoutes(server);
     Catalogue catalogue;
