@@ -7,7 +7,12 @@
 #include "DevServerProcess.h"
 #include "FakeAuthRepository.h"
 #include "LoopbackAppConfig.h"
+#include "RecordingNavigator.h"
+#include "core/i18n/Texts.h"
+#include "core/widgets/MessageBar.h"
+#include "features/auth/application/AuthBloc.h"
 #include "features/auth/infrastructure/LoopbackRedirectListener.h"
+#include "features/auth/presentation/SocialAuthViewModel.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -41,12 +46,14 @@ public:
     std::function<QUrl(QUrl)> tamperAuthorize = [](QUrl url) { return url; };
     std::function<QUrl(QUrl)> tamperCallback = [](QUrl url) { return url; };
     QUrl opened;
+    int opens = 0;
     // The loopback address as requested, with the code.
     QUrl callback;
     QByteArray lastPage;
 
     bool open(const QUrl& url) {
         opened = url;
+        ++opens;
         get(tamperAuthorize(url), 0);
         return true;
     }
@@ -147,12 +154,21 @@ private slots:
     void signsInThroughTheBrowser_data() {
         QTest::addColumn<QString>("provider");
         QTest::addColumn<QString>("clientId");
-        QTest::newRow("google") << "google" << kGoogleClient;
-        QTest::newRow("apple, handed on by the website") << "apple" << kAppleClient;
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("returnText");
+        QTest::newRow("google") << "google" << kGoogleClient << "en"
+                                << "return to Kestrow VPN";
+        QTest::newRow("apple, handed on by the website") << "apple" << kAppleClient << "en"
+                                                         << "return to Kestrow VPN";
+        QTest::newRow("google, in Arabic") << "google" << kGoogleClient << "ar"
+                                           << "والعودة إلى Kestrow VPN";
     }
     void signsInThroughTheBrowser() {
         QFETCH(QString, provider);
         QFETCH(QString, clientId);
+        QFETCH(QString, locale);
+        QFETCH(QString, returnText);
+        Texts::instance().setLocale(QLocale(locale));
         Fixture fixture;
         SocialAuthService service(fixture.repository, fixture.options);
         logged.clear();
@@ -172,7 +188,8 @@ private slots:
         QVERIFY(claims["nonce"] == asked.queryItemValue("nonce", QUrl::FullyDecoded).toStdString());
         QVERIFY(claims["email"] == "flow@example.com");
         // The browser reads the page after the listener has already handed the answer on.
-        QTRY_VERIFY(fixture.browser.lastPage.contains("return to Kestrow VPN"));
+        QTRY_VERIFY(QString::fromUtf8(fixture.browser.lastPage).contains(returnText));
+        Texts::instance().setLocale(QLocale(QLocale::English));
 
         // What grants the sign-in never reaches the log.
         const QString code = QUrlQuery(fixture.browser.callback).queryItemValue("code", QUrl::FullyDecoded);
@@ -254,6 +271,64 @@ private slots:
         const SocialProviders offered = await(service.providers());
         QVERIFY(offered.google);
         QVERIFY(!offered.apple);
+    }
+
+    // The buttons: a signed-in account without a password is offered one first, and either way the form's
+    // bloc then checks the session.
+    void buttonsHandTheUserToTheForm_data() {
+        QTest::addColumn<bool>("requiresPasswordSetup");
+        QTest::newRow("new account") << true;
+        QTest::newRow("account with a password") << false;
+    }
+    void buttonsHandTheUserToTheForm() {
+        QFETCH(bool, requiresPasswordSetup);
+        Fixture fixture;
+        fixture.repository->socialAnswer = right(SocialSignIn{requiresPasswordSetup, testUser()});
+        fixture.repository->restoredUser = testUser();
+        const auto bloc = std::make_shared<AuthBloc>(fixture.repository);
+        RecordingNavigator navigator;
+        SocialAuthViewModel buttons(std::make_shared<SocialAuthService>(fixture.repository, fixture.options),
+                                    bloc, navigator.navigator());
+        await(buttons.signIn("google"));
+        QCOMPARE(navigator.visited(),
+                 requiresPasswordSetup ? QStringList{"push /set-password"} : QStringList());
+        QCOMPARE(fixture.repository->calls, QStringList({"oauthLogin google", "stored"}));
+        QVERIFY(bloc->state().is(AuthState::Kind::Authenticated));
+        QVERIFY(!buttons.busy());
+    }
+
+    void aSecondPressWhileSigningInIsIgnored() {
+        Fixture fixture;
+        const auto bloc = std::make_shared<AuthBloc>(fixture.repository);
+        RecordingNavigator navigator;
+        SocialAuthViewModel buttons(std::make_shared<SocialAuthService>(fixture.repository, fixture.options),
+                                    bloc, navigator.navigator());
+        MessageBar::instance().hide();
+        QCoro::Task<> first = buttons.signIn("google");
+        QVERIFY(buttons.busy() && buttons.waiting());
+        buttons.signInWithApple();
+        buttons.signInWithGoogle();
+        await(std::move(first));
+        QCOMPARE(fixture.browser.opens, 1);
+        QCOMPARE(fixture.repository->calls.count("oauthLogin google"), 1);
+        QVERIFY(!fixture.repository->calls.contains("oauthLogin apple"));
+        // Quietly: the presses never reached the running sign-in.
+        QVERIFY(!MessageBar::instance().isShown());
+    }
+
+    void aRefusedSignInShowsTheRedBar() {
+        Fixture fixture;
+        fixture.browser.tamperCallback = [](QUrl url) { return withQueryItem(url, "state", "1.forged"); };
+        const auto bloc = std::make_shared<AuthBloc>(fixture.repository);
+        RecordingNavigator navigator;
+        SocialAuthViewModel buttons(std::make_shared<SocialAuthService>(fixture.repository, fixture.options),
+                                    bloc, navigator.navigator());
+        MessageBar::instance().hide();
+        await(buttons.signIn("google"));
+        QVERIFY(MessageBar::instance().isShown() && MessageBar::instance().isError());
+        QVERIFY(MessageBar::instance().text().startsWith("Google sign-in failed: "));
+        QVERIFY(navigator.visited().isEmpty());
+        QVERIFY(!buttons.busy());
     }
 
     void listenerAnswersOnceAndCloses() {
