@@ -129,6 +129,8 @@ IdentityProvider::IdentityProvider(Router& router, IdentityProviderOptions optio
         const std::string code = randomHex(24);
         {
             std::lock_guard lock(mutex_);
+            // Codes nobody traded in time go, so abandoned sign-ins do not pile up.
+            std::erase_if(grants_, [](const auto& entry) { return entry.second.expiresMs < nowMs(); });
             grants_[code] =
                 Grant{provider, clientId, redirectUri, challenge, nonce, email, nowMs() + kCodeLifetimeMs};
         }

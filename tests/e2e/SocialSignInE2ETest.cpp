@@ -17,8 +17,13 @@ namespace {
 
 const QString kBrowser = QStringLiteral(KESTROW_E2E_STAND_IN_BROWSER);
 const QString kAccount = QStringLiteral("social.e2e@example.com");
-// The password page leaves to the sign-in form below it, whose session check then goes home.
-const QStringList kBackThenHome{"/login", "/home"};
+// The password page leaves to the sign-in form below it, whose session check then goes home; the form may
+// come and go too fast to be seen.
+void expectHomeAfterThePasswordPage(AutomationClient& client) {
+    const QStringList shown = route(client, "/home", "/set-password");
+    QVERIFY2(shown == QStringList({"/home"}) || shown == QStringList({"/login", "/home"}),
+             qPrintable(shown.join(", ")));
+}
 
 ClientSession::Options withBrowser(const QString& browser, QMap<QString, QString> more = {}) {
     more.insert("BROWSER", browser);
@@ -68,7 +73,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         clickWhenShown(client, "setPasswordSkip");
-        QCOMPARE(route(client, "/home", "/set-password"), kBackThenHome);
+        expectHomeAfterThePasswordPage(client);
+        if (QTest::currentTestFailed())
+            return;
 
         signOut(client);
         if (QTest::currentTestFailed())
@@ -78,7 +85,9 @@ private slots:
             return;
         fillWhenShown(client, {{"setPasswordNew", "Social-pass1"}, {"setPasswordConfirm", "Social-pass1"}});
         clickWhenShown(client, "setPasswordSubmit");
-        QCOMPARE(route(client, "/home", "/set-password"), kBackThenHome);
+        expectHomeAfterThePasswordPage(client);
+        if (QTest::currentTestFailed())
+            return;
 
         signOut(client);
         if (QTest::currentTestFailed())

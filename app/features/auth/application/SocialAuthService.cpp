@@ -30,10 +30,6 @@ QByteArray randomText(int bytes) {
     return base64Url(random);
 }
 
-QString htmlEscaped(const QString& text) {
-    return text.toHtmlEscaped();
-}
-
 // The page the browser shows once the answer reached this application, in the user's language; dir="auto"
 // lets the browser lay out right-to-left languages as they read.
 QByteArray returnPage() {
@@ -41,7 +37,7 @@ QByteArray returnPage() {
     return ("<!doctype html><html><head><meta charset=\"utf-8\"><title>Kestrow VPN</title>"
             "<style>body{font-family:sans-serif;margin:15vh auto;max-width:32em;text-align:center}</style>"
             "</head><body dir=\"auto\"><h1>Kestrow VPN</h1><p>" +
-            htmlEscaped(texts.socialReturnToApp()) + "</p></body></html>")
+            texts.socialReturnToApp().toHtmlEscaped() + "</p></body></html>")
         .toUtf8();
 }
 
