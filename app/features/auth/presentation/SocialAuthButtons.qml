@@ -45,14 +45,13 @@ Column {
         }
     }
 
+    // A provider's button: its mark, drawn at 20 × 20, before the text.
     component ProviderButton: Button {
         id: providerButton
 
-        default property alias mark: markHolder.data
+        property Component mark
 
-        width: buttons.width
         implicitHeight: Theme.buttonHeight
-        enabled: buttons.vm !== null && !buttons.vm.busy
         hoverEnabled: true
         font.family: Theme.fontFamily
         font.pixelSize: 15 * Theme.textScale
@@ -63,11 +62,11 @@ Column {
                 anchors.centerIn: parent
                 spacing: 10
 
-                Item {
-                    id: markHolder
+                Loader {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 20
                     height: 20
+                    sourceComponent: providerButton.mark
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
@@ -88,12 +87,14 @@ Column {
 
     ProviderButton {
         objectName: "socialApple"
+        width: buttons.width
         visible: buttons.vm !== null && buttons.vm.apple
+        enabled: buttons.vm !== null && !buttons.vm.busy
         text: Texts.current.continueWithApple
         onClicked: buttons.vm.signInWithApple()
 
         // Apple's logo, in the text colour as Apple asks for on either background.
-        Shape {
+        mark: Shape {
             anchors.centerIn: parent
             width: 24
             height: 24
@@ -116,13 +117,14 @@ Column {
 
     ProviderButton {
         objectName: "socialGoogle"
+        width: buttons.width
         visible: buttons.vm !== null && buttons.vm.google
+        enabled: buttons.vm !== null && !buttons.vm.busy
         text: Texts.current.continueWithGoogle
         onClicked: buttons.vm.signInWithGoogle()
 
         // Google's "G": four coloured arcs open to the right, and the blue bar.
-        Shape {
-            id: googleMark
+        mark: Shape {
 
             component Arc: ShapePath {
                 property alias from: arc.startAngle

@@ -56,12 +56,11 @@ Rectangle {
             objectName: "socialCancel"
             anchors.horizontalCenter: parent.horizontalCenter
             implicitHeight: Theme.buttonHeight
-            implicitWidth: Math.max(160, cancelLabel.implicitWidth + 48)
+            implicitWidth: Math.max(160, contentItem.implicitWidth + 48)
             hoverEnabled: true
             onClicked: view.vm.cancel()
 
             contentItem: Text {
-                id: cancelLabel
                 text: Texts.current.cancel
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
