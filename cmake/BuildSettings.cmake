@@ -7,6 +7,22 @@ set(KESTROW_SIGNING_SECRET_FILE "" CACHE FILEPATH
     "File holding the request-signing key: 128 lowercase hexadecimal characters")
 set(KESTROW_CERT_SHA256_PINS "" CACHE STRING
     "Semicolon-separated lowercase hexadecimal SHA-256 fingerprints of DER server certificates; empty = no pinning")
+# Social sign-in: an OpenID code flow in the system browser for each provider. The defaults are the
+# devserver's stand-in on the default API address; an empty client id leaves the provider out of the build.
+set(KESTROW_GOOGLE_CLIENT_ID "kestrow-desktop.apps.kestrow.dev" CACHE STRING
+    "OAuth client id of the desktop client at Google; empty = no Google sign-in")
+set(KESTROW_GOOGLE_AUTHORIZE_URL "https://127.0.0.1:8443/oauth/google/authorize" CACHE STRING
+    "Google's authorisation endpoint")
+set(KESTROW_GOOGLE_TOKEN_URL "https://127.0.0.1:8443/oauth/google/token" CACHE STRING
+    "Google's token endpoint")
+set(KESTROW_APPLE_CLIENT_ID "dev.kestrow.desktop" CACHE STRING
+    "Services id of the desktop client at Apple; empty = no Sign in with Apple")
+set(KESTROW_APPLE_AUTHORIZE_URL "https://127.0.0.1:8443/oauth/apple/authorize" CACHE STRING
+    "Apple's authorisation endpoint")
+set(KESTROW_APPLE_TOKEN_URL "https://127.0.0.1:8443/oauth/apple/token" CACHE STRING
+    "Apple's token endpoint")
+set(KESTROW_APPLE_REDIRECT_URL "https://127.0.0.1:8443/oauth/apple/return" CACHE STRING
+    "The service's https page registered with Apple, which hands the answer on to the client on loopback")
 option(KESTROW_DEBUG "Debug switch of the client (logs request and response bodies)" OFF)
 set(KESTROW_BUILD_NUMBER "1" CACHE STRING
     "Build number shown after the version (\"v0.1.0 (42)\"); release builds count it up")

@@ -2,6 +2,7 @@
 #include "auth/AccountRoutes.h"
 #include "auth/AuthRoutes.h"
 #include "auth/AuthStore.h"
+#include "auth/IdentityProvider.h"
 #include "core/Certificate.h"
 #include "core/Crypto.h"
 #include "core/Persistence.h"
@@ -46,6 +47,12 @@ The reference backend of Kestrow VPN for development, demos and integration test
                             (default 0)
   --feature-off NAME        answer the feature switch NAME as off, to watch the client without the
                             feature; may be given more than once
+  --oauth-account EMAIL     the stand-in Google and Apple sign-in approve at once as EMAIL;
+                            without it their authorisation page asks for an address
+  --google-client-id ID     the client id Google identity tokens are issued for
+                            (default kestrow-desktop.apps.kestrow.dev)
+  --apple-client-id ID      the services id Apple identity tokens are issued for
+                            (default dev.kestrow.desktop); empty offers no Apple sign-in
   --help                    this text
 
 It prints "listening on <base URL>" once it accepts requests and, over HTTPS,
@@ -65,6 +72,9 @@ struct Settings {
     int64_t connectDelayMs = 0;
     int64_t connectionIdleTimeout = 120;
     std::vector<std::string> featuresOff;
+    IdentityProviderOptions identities{.account = std::nullopt,
+                                       .googleClientId = "kestrow-desktop.apps.kestrow.dev",
+                                       .appleClientId = "dev.kestrow.desktop"};
 };
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -124,6 +134,12 @@ Settings parse(int argc, char* argv[]) {
                 usageError("--token-ttl must be positive");
         } else if (option == "--admin-token-file") {
             settings.adminTokenFile = value();
+        } else if (option == "--oauth-account") {
+            settings.identities.account = value();
+        } else if (option == "--google-client-id") {
+            settings.identities.googleClientId = value();
+        } else if (option == "--apple-client-id") {
+            settings.identities.appleClientId = value();
         } else if (option == "--demo-password") {
             settings.demoPassword = value();
         } else if (option == "--connection-idle-timeout") {
@@ -205,7 +221,8 @@ int main(int argc, char* argv[]) {
     AuthStore accounts(persistence, settings.tokenTtl);
     seedDemoAccount(accounts, settings.demoPassword);
     server.setBearerCheck([&accounts](const std::string& token) { return accounts.identify(token); });
-    AuthRoutes authRoutes(server, accounts);
+    IdentityProvider identities(server, settings.identities);
+    AuthRoutes authRoutes(server, accounts, identities);
     AccountRoutes accountRoutes(server, accounts);
     SiteRoutes siteRoutes(server, settings.featuresOff);
     Catalogue catalogue;

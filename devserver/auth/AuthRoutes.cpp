@@ -33,7 +33,7 @@ bool AuthRoutes::strongEnough(const std::string& password) {
     return password.size() >= 8 && letter && digit;
 }
 
-AuthRoutes::AuthRoutes(Router& router, AuthStore& store) {
+AuthRoutes::AuthRoutes(Router& router, AuthStore& store, IdentityProvider& identities) {
     router.signedRoute("POST", kApi + "/auth/login", [&store](Call& call) {
         const std::string identifier = call.text("identifier");
         const std::string password = call.text("password");
@@ -174,15 +174,34 @@ AuthRoutes::AuthRoutes(Router& router, AuthStore& store) {
         call.reply({{"message", "If the address still needs verifying, a new code has been sent."}});
     });
 
-    // Identity tokens of Google and Apple can only be checked against their services, which this
-    // development server does not reach; it says so instead of pretending.
-    router.signedRoute("POST", kApi + "/auth/oauth/(google|apple)", [](Call& call) {
-        call.text("idToken");
-        call.fail(503, "Social sign-in is not available on this development server");
+    // Accounts are matched by address; one made here has no password until the user sets one.
+    router.signedRoute("POST", kApi + "/auth/oauth/(google|apple)", [&store, &identities](Call& call) {
+        const std::optional<std::string> email =
+            identities.checkIdentityToken(call.text("idToken"), call.capture(1));
+        if (!email) {
+            call.fail(401, "The identity token was not accepted");
+            return;
+        }
+        std::lock_guard lock(store.mutex());
+        Account* account = store.findByEmailLocked(*email);
+        if (!account) {
+            account = &store.createLocked(*email, "", "", "", true);
+            account->passwordHash.clear();
+        }
+        const Tokens tokens =
+            store.openSessionLocked(account->id, call.request.get_header_value("User-Agent"));
+        store.saveLocked();
+        json answer = tokensJson(tokens, store.tokenTtlSeconds());
+        answer["user"] = AuthStore::userJson(*account);
+        answer["requiresPasswordSetup"] = account->passwordHash.empty();
+        call.reply(answer);
     });
 
-    router.signedRoute("GET", kApi + "/auth/providers", [](Call& call) {
-        call.reply({{"google", false}, {"apple", false}, {"googleServerClientId", nullptr}});
+    router.signedRoute("GET", kApi + "/auth/providers", [&identities](Call& call) {
+        const IdentityProviderOptions& options = identities.options();
+        call.reply({{"google", !options.googleClientId.empty()},
+                    {"apple", !options.appleClientId.empty()},
+                    {"googleServerClientId", options.googleClientId}});
     });
 
     router.adminRoute("GET", "/admin/outbox", [&store](Call& call) {

@@ -3,13 +3,15 @@
 #pragma once
 
 #include "AuthStore.h"
+#include "IdentityProvider.h"
 #include "core/Router.h"
 
 namespace devserver {
 
 class AuthRoutes {
 public:
-    AuthRoutes(Router& router, AuthStore& store);
+    // Social sign-in trusts the identity tokens of the stand-in provider.
+    AuthRoutes(Router& router, AuthStore& store, IdentityProvider& identities);
 
     // Accepts what the client's password rules accept: eight characters with a letter and a digit.
     static bool strongEnough(const std::string& password);

@@ -78,11 +78,16 @@ std::optional<std::string> fromHex(const std::string& hex) {
 
 } // namespace
 
-std::string sha256Hex(const std::string& data) {
+std::string sha256(const std::string& data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
     EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
-    return toHex(digest, length);
+    return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+std::string sha256Hex(const std::string& data) {
+    const std::string raw = sha256(data);
+    return toHex(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
 }
 
 std::string hmacSha256Hex(const std::string& key, const std::string& data) {

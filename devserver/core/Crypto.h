@@ -9,6 +9,8 @@
 
 namespace devserver {
 
+// The raw 32-byte digest, and the same in lowercase hexadecimal.
+std::string sha256(const std::string& data);
 std::string sha256Hex(const std::string& data);
 std::string hmacSha256Hex(const std::string& key, const std::string& data);
 bool constantTimeEquals(const std::string& a, const std::string& b);

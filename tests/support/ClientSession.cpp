@@ -105,7 +105,8 @@ ClientSession::ClientSession()
     : ClientSession(Options{}) {}
 
 ClientSession::ClientSession(Options options)
-    : systemLocale_(options.systemLocale) {
+    : systemLocale_(options.systemLocale)
+    , environment_(options.environment) {
     if (!folder_.isValid())
         throw std::runtime_error("no temporary folder");
     QDir(folder_.path()).mkpath("state");
@@ -159,6 +160,8 @@ std::optional<QString> ClientSession::startClient(std::chrono::milliseconds limi
             environment.insert(QString::fromLatin1(name), systemLocale_);
         environment.remove("LANGUAGE");
     }
+    for (auto it = environment_.cbegin(); it != environment_.cend(); ++it)
+        environment.insert(it.key(), it.value());
     client_.setProcessEnvironment(environment);
     client_.setProcessChannelMode(QProcess::MergedChannels);
     // A file, not a pipe: nobody drains a pipe while a test waits, and a full one would stall the client.

@@ -10,6 +10,7 @@
 #include "DevServerProcess.h"
 #include "NetworkNamespace.h"
 
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
@@ -29,6 +30,8 @@ public:
         QStringList devServerArguments;
         // The client's system locale, e.g. "en_US.UTF-8"; empty keeps the test's own.
         QString systemLocale;
+        // Further variables of the client's environment, e.g. BROWSER for a stand-in browser.
+        QMap<QString, QString> environment;
     };
 
     // Why sessions cannot run here (not root; a build without development credentials or with a backend
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<DevServerProcess> devServer_;
     std::unique_ptr<HelperDaemon> helper_;
     QString systemLocale_;
+    QMap<QString, QString> environment_;
     QProcess client_;
     AutomationClient automation_;
 };

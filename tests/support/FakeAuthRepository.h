@@ -28,6 +28,11 @@ public:
     Done registerAnswer = right(std::monostate());
     Done resendAnswer = right(std::monostate());
     Done setPasswordAnswer = right(std::monostate());
+    Either<Failure, SocialSignIn> socialAnswer =
+        right(SocialSignIn{.requiresPasswordSetup = true, .user = testUser()});
+    SocialProviders providers;
+    // The identity tokens social sign-ins handed over, in order.
+    QStringList idTokens;
     // Whether a profile update is taken; refused with the backend's message otherwise.
     bool profileAnswer = true;
     // Sign-ins wait for releaseLogin() instead of answering at once.
@@ -99,10 +104,12 @@ public:
         calls << "setPassword " + password;
         co_return setPasswordAnswer;
     }
-    QCoro::Task<Either<Failure, SocialSignIn>> oauthLogin(QString, QString) override {
-        co_return left(Failure(UnknownFailure()));
+    QCoro::Task<Either<Failure, SocialSignIn>> oauthLogin(QString idToken, QString provider) override {
+        calls << "oauthLogin " + provider;
+        idTokens << idToken;
+        co_return socialAnswer;
     }
-    QCoro::Task<SocialProviders> socialProviders() override { co_return SocialProviders{}; }
+    QCoro::Task<SocialProviders> socialProviders() override { co_return providers; }
 
 private:
     std::shared_ptr<SharedResult<Either<Failure, SignIn>>> heldLogin_;

@@ -52,6 +52,8 @@ RootViewHarness::RootViewHarness(RootViewSetup setup) {
         registry.registerFactory<AuthBloc>(
             [&registry] { return std::make_shared<AuthBloc>(registry.get<AuthRepository>()); });
         registry.registerFactory<Session>([&registry] { return registry.get<AuthBloc>(); });
+        registry.registerSingleton<SocialAuthService>(
+            std::make_shared<SocialAuthService>(setup.account, setup.social));
     }
     registry.registerSingleton<ThemeCubit>(std::make_shared<ThemeCubit>(*preferences_));
     registry.registerSingleton<LocaleCubit>(std::make_shared<LocaleCubit>(*preferences_, setup.languages));

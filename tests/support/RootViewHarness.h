@@ -7,6 +7,7 @@
 
 #include "core/router/AppRouter.h"
 #include "core/router/Navigator.h"
+#include "features/auth/application/SocialAuthService.h"
 
 #include <QQmlEngine>
 #include <QQuickView>
@@ -31,8 +32,12 @@ namespace kestrow::testing {
 struct RootViewSetup {
     // Made once the services are registered, so that its view models can reach them.
     std::function<QList<RouteDefinition>()> routes;
-    // Behind the AuthBloc and Session factories; without one the registry offers neither.
+    // Behind the AuthBloc and Session factories and the social sign-in; without one the registry offers
+    // none of them.
     std::shared_ptr<AuthRepository> account;
+    // The social sign-in over that account: its providers and browser. Without client ids it offers no
+    // provider, whatever the account's backend allows.
+    SocialAuthService::Options social;
     // The system's languages as LocaleCubit is told them.
     QStringList languages{QStringLiteral("en-US")};
     // Saved in the keychain as the signed-in account, which the sidebar shows; empty saves none.

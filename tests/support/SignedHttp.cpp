@@ -67,7 +67,8 @@ HttpResult SignedHttp::send(const QByteArray& method, const QString& fullPath, c
     request.headers = headers;
     if (!body.isEmpty()) {
         request.body = body.toStdString();
-        request.set_header("Content-Type", "application/json");
+        if (!request.has_header("Content-Type"))
+            request.set_header("Content-Type", "application/json");
     }
     const httplib::Result result = client->send(request);
     HttpResult answer;

@@ -41,7 +41,7 @@ public:
     HttpResult del(const QString& path, const std::optional<nlohmann::ordered_json>& body = std::nullopt);
 
     // Anything, exactly as given: fullPath from the server's root, the body bytes as they are, signed
-    // (over exactly these bytes) or not, with extra headers on top.
+    // (over exactly these bytes) or not, with extra headers on top; a body is JSON unless they say otherwise.
     HttpResult send(const QByteArray& method, const QString& fullPath, const QByteArray& body, bool sign,
                     const QList<QPair<QByteArray, QByteArray>>& extraHeaders = {});
     // An /admin endpoint with the admin token.

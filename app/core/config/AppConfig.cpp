@@ -21,6 +21,14 @@ AppConfig AppConfig::fromBuild() {
     config.isDebug = KESTROW_DEBUG;
     config.signingSecret = QStringLiteral(KESTROW_SIGNING_SECRET);
     config.certSha256Pins = QStringLiteral(KESTROW_CERT_SHA256_PINS).split(u';', Qt::SkipEmptyParts);
+    config.google = {.clientId = QStringLiteral(KESTROW_GOOGLE_CLIENT_ID),
+                     .authorizeUrl = QStringLiteral(KESTROW_GOOGLE_AUTHORIZE_URL),
+                     .tokenUrl = QStringLiteral(KESTROW_GOOGLE_TOKEN_URL),
+                     .redirectUrl = {}};
+    config.apple = {.clientId = QStringLiteral(KESTROW_APPLE_CLIENT_ID),
+                    .authorizeUrl = QStringLiteral(KESTROW_APPLE_AUTHORIZE_URL),
+                    .tokenUrl = QStringLiteral(KESTROW_APPLE_TOKEN_URL),
+                    .redirectUrl = QStringLiteral(KESTROW_APPLE_REDIRECT_URL)};
     return config;
 }
 

@@ -1,4 +1,5 @@
-// The configuration record: API base URL, request-signing key, certificate pins and the debug switch.
+// The configuration record: API base URL, request-signing key, certificate pins, the social sign-in
+// providers and the debug switch.
 //
 // Its values are fixed when the client is built (see cmake/BuildSettings.cmake); nothing reads them from
 // disk or the environment. There is exactly one per process: initialize() creates it, instance() reads it,
@@ -11,6 +12,19 @@
 
 namespace kestrow {
 
+// Where the desktop client signs in with one provider's OpenID code flow.
+struct OAuthClientConfig {
+    QString clientId;
+    QString authorizeUrl;
+    QString tokenUrl;
+    // The registered https page that hands the answer on to the loopback listener; empty when the
+    // provider returns to loopback itself.
+    QString redirectUrl;
+
+    // A build without a client id offers no sign-in with this provider.
+    bool configured() const { return !clientId.isEmpty(); }
+};
+
 class AppConfig {
 public:
     QString apiBaseUrl;
@@ -18,6 +32,8 @@ public:
     QString signingSecret;
     // Lowercase hexadecimal SHA-256 fingerprints of DER server certificates; empty switches pinning off.
     QStringList certSha256Pins;
+    OAuthClientConfig google;
+    OAuthClientConfig apple;
 
     // The values this client was built with.
     static AppConfig fromBuild();

@@ -9,6 +9,7 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "features/auth/application/AuthBloc.h"
+#include "features/auth/application/SocialAuthService.h"
 #include "features/auth/infrastructure/AuthRemoteDataSource.h"
 #include "features/auth/infrastructure/AuthRepositoryImpl.h"
 #include "features/auth/presentation/ConsentViewModel.h"
@@ -50,6 +51,14 @@ void registerAuth(ServiceRegistry& registry) {
     });
     registry.registerLazySingleton<AccountCodes>(
         [&registry]() -> std::shared_ptr<AccountCodes> { return registry.get<AuthRemoteDataSource>(); });
+    registry.registerLazySingleton<SocialAuthService>([&registry] {
+        const AppConfig& config = AppConfig::instance();
+        return std::make_shared<SocialAuthService>(
+            registry.get<AuthRepository>(),
+            SocialAuthService::Options{.google = config.google,
+                                       .apple = config.apple,
+                                       .openBrowser = &SocialAuthService::openInSystemBrowser});
+    });
     registry.registerFactory<AuthBloc>(
         [&registry] { return std::make_shared<AuthBloc>(registry.get<AuthRepository>()); });
     registry.registerFactory<Session>([&registry] { return registry.get<AuthBloc>(); });
@@ -71,13 +80,17 @@ QList<RouteDefinition> authRoutes(ServiceRegistry& registry, AuthRouteHooks hook
          }},
         {"/login", page("LoginPage.qml"),
          [&registry, hooks](RouteEntry&) -> QObject* {
-             return new SignInViewModel(registry.get<AuthBloc>(), PreferenceStore::instance(),
-                                        routerNavigator(registry), hooks.checkActiveConnection);
+             auto* model = new SignInViewModel(registry.get<AuthBloc>(), PreferenceStore::instance(),
+                                               routerNavigator(registry), hooks.checkActiveConnection);
+             model->offerSocialSignIn(registry.get<SocialAuthService>());
+             return model;
          }},
         {"/register", page("RegisterPage.qml"),
          [&registry](RouteEntry&) -> QObject* {
-             return new RegisterViewModel(registry.get<AuthBloc>(), registry.get<ConsentService>(),
-                                          routerNavigator(registry));
+             auto* model = new RegisterViewModel(registry.get<AuthBloc>(), registry.get<ConsentService>(),
+                                                 routerNavigator(registry));
+             model->offerSocialSignIn(registry.get<SocialAuthService>());
+             return model;
          }},
         {"/forgot-password", page("PasswordResetPage.qml"),
          [&registry](RouteEntry&) -> QObject* {

@@ -233,7 +233,6 @@ private slots:
         const HttpResult features = http.get("/settings/features");
         QCOMPARE(features.status, 200);
         QVERIFY(features.data["killSwitch"] == true);
-        QVERIFY(http.get("/auth/providers").data["google"] == false);
 
         const HttpResult download = http.send("GET", "/__down?bytes=100000", {}, false);
         QCOMPARE(download.status, 200);

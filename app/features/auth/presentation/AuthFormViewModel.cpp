@@ -2,6 +2,7 @@
 
 #include "core/widgets/MessageBar.h"
 #include "features/auth/application/AuthBloc.h"
+#include "features/auth/presentation/SocialAuthViewModel.h"
 
 namespace kestrow {
 
@@ -13,6 +14,10 @@ AuthFormViewModel::AuthFormViewModel(std::shared_ptr<AuthBloc> bloc, Navigator n
 }
 
 AuthFormViewModel::~AuthFormViewModel() = default;
+
+void AuthFormViewModel::offerSocialSignIn(std::shared_ptr<SocialAuthService> service) {
+    social_ = new SocialAuthViewModel(std::move(service), bloc_, navigator_, this);
+}
 
 void AuthFormViewModel::close() {
     PageViewModel::close();

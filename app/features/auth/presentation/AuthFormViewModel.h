@@ -5,6 +5,7 @@
 #include "core/router/Navigator.h"
 #include "core/router/PageViewModel.h"
 #include "features/auth/application/AuthState.h"
+#include "features/auth/presentation/SocialAuthViewModel.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -12,17 +13,24 @@
 namespace kestrow {
 
 class AuthBloc;
+class SocialAuthService;
 
 class AuthFormViewModel : public PageViewModel {
     Q_OBJECT
     QML_ANONYMOUS
     /// A request is running: the button shows a spinner and ignores taps.
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    /// The social sign-in buttons of this form; null when the form offers none.
+    Q_PROPERTY(kestrow::SocialAuthViewModel* social READ social CONSTANT)
 
 public:
     ~AuthFormViewModel() override;
 
     bool loading() const { return loading_; }
+    SocialAuthViewModel* social() const { return social_; }
+    // Adds the social sign-in buttons, which hand a signed-in user to this form's bloc; before the page
+    // reads the model.
+    void offerSocialSignIn(std::shared_ptr<SocialAuthService> service);
     void close() override;
 
 signals:
@@ -43,6 +51,7 @@ private:
     std::shared_ptr<AuthBloc> bloc_;
     Navigator navigator_;
     bool loading_ = false;
+    SocialAuthViewModel* social_ = nullptr;
 };
 
 } // namespace kestrow

@@ -131,6 +131,11 @@ RoutePage {
             onActivated: page.vm.submit()
         }
 
+        SocialAuthButtons {
+            width: parent.width
+            vm: page.vm ? page.vm.social : null
+        }
+
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 0
@@ -149,5 +154,10 @@ RoutePage {
                 onClicked: page.vm.openRegister()
             }
         }
+    }
+
+    SocialWaitingView {
+        anchors.fill: parent
+        vm: page.vm ? page.vm.social : null
     }
 }

@@ -189,6 +189,11 @@ RoutePage {
             onActivated: page.vm.submit()
         }
 
+        SocialAuthButtons {
+            width: parent.width
+            vm: page.vm ? page.vm.social : null
+        }
+
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
 
@@ -206,5 +211,10 @@ RoutePage {
                 onClicked: page.vm.back()
             }
         }
+    }
+
+    SocialWaitingView {
+        anchors.fill: parent
+        vm: page.vm ? page.vm.social : null
     }
 }

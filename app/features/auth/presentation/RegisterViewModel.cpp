@@ -55,6 +55,9 @@ void RegisterViewModel::openPrivacy() {
 void RegisterViewModel::onOutcome(const AuthState& state) {
     if (state.is(AuthState::Kind::RegisterSuccess))
         navigator().go(QStringLiteral("/verify-email"), submittedEmail_);
+    // Only a social sign-in signs in from here.
+    else if (state.is(AuthState::Kind::Authenticated))
+        navigator().go(QStringLiteral("/home"), {});
 }
 
 bool RegisterViewModel::validate() {

@@ -263,6 +263,12 @@ private slots:
         QVERIFY(logged.filter("rs-4f1c9e0b").isEmpty());
     }
 
+    // A social sign-in sends the provider's identity token, which grants the account like a password.
+    void identityTokensAreMasked() {
+        server_.route("POST", "/api/v1/auth/oauth/google", jsonAnswer(json{{"message", "ok"}}));
+        await(api_->client().post("/auth/oauth/google", json{{"idToken", "id-token-of-ana"}}));
+    }
+
     // Runs last: everything above has been logged by then, bodies included (this build logs them).
     void noSecretEverReachedTheLog() {
         QMutexLocker lock(&capturedLogMutex);
@@ -270,7 +276,8 @@ private slots:
         for (const QString& line : std::as_const(capturedLog)) {
             for (const QString& secret :
                  {kPassword, QStringLiteral("refresh-1"), QStringLiteral("refresh-2"),
-                  QStringLiteral("refresh-ana"), QStringLiteral("eyJhbGciOiJIUzI1NiJ9")}) {
+                  QStringLiteral("refresh-ana"), QStringLiteral("eyJhbGciOiJIUzI1NiJ9"),
+                  QStringLiteral("id-token-of-ana")}) {
                 QVERIFY2(!line.contains(secret), qPrintable(line));
             }
         }

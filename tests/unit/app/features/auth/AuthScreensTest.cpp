@@ -70,9 +70,21 @@ private slots:
     void initTestCase() {
         initializeAppConfigWithoutBackend();
 
+        // Both providers offered; the browser shows its page and never comes back, so the waiting view stays
+        // until Cancel.
+        repository_->providers = {.google = true, .apple = true, .googleServerClientId = std::nullopt};
+        const auto provider = [](const QString& name) {
+            return OAuthClientConfig{.clientId = name,
+                                     .authorizeUrl = "http://127.0.0.1:9/authorize",
+                                     .tokenUrl = "http://127.0.0.1:9/token",
+                                     .redirectUrl = {}};
+        };
         root_ = std::make_unique<RootViewHarness>(RootViewSetup{
             .routes = [] { return appRoutes(serviceRegistry()); },
             .account = repository_,
+            .social = {.google = provider("google-client"),
+                       .apple = provider("apple-client"),
+                       .openBrowser = [](const QUrl&) { return true; }},
             .languages = {"en"},
             .preferences = &PreferenceStore::instance(),
             .registerMore = [this](ServiceRegistry& registry) { registerTheRest(registry); },
@@ -322,12 +334,13 @@ private slots:
                                     << QStringList();
         QTest::newRow("login") << "/login"
                                << QStringList({"loginRememberMe", "loginSubmit", "loginRegisterLink",
-                                               "loginForgotPassword", "loginPasswordReveal", "messageBar"})
+                                               "loginForgotPassword", "loginPasswordReveal", "messageBar",
+                                               "socialGoogle", "socialApple"})
                                << QStringList({"loginEmail", "loginPassword"});
         QTest::newRow("register") << "/register"
                                   << QStringList({"registerTerms", "registerDiagnostics", "registerSubmit",
                                                   "registerBack", "registerSignInLink", "registerTermsLink",
-                                                  "registerPrivacyLink"})
+                                                  "registerPrivacyLink", "socialGoogle", "socialApple"})
                                   << QStringList({"registerFirstName", "registerLastName", "registerEmail",
                                                   "registerPassword", "registerConfirm"});
         QTest::newRow("consent") << "/consent"
@@ -389,6 +402,33 @@ private slots:
                         root_->item("homeDialSection")->property("settled").toBool());
         const QString name = (path == "/" ? QString("splash-locked") : path.mid(1)) + "-" + look.name;
         QVERIFY(root_->save("auth/" + name));
+    }
+
+    // The waiting view covers the form while the browser has the sign-in; Cancel brings the form back with
+    // no message.
+    void socialSignInWaitsForTheBrowser_data() {
+        QTest::addColumn<int>("variant");
+        for (int variant = 0; variant < kVariants.size(); ++variant)
+            QTest::addRow("%s", qPrintable(kVariants[variant].name)) << variant;
+    }
+    void socialSignInWaitsForTheBrowser() {
+        QFETCH(int, variant);
+        const Variant& look = kVariants[variant];
+        serviceRegistry().get<ThemeCubit>()->setTheme(look.theme);
+        useLocale(look.locale);
+        root_->router().go("/login");
+        QVERIFY(settledOn("/login"));
+        QTRY_VERIFY(root_->shown("socialGoogle") && root_->shown("socialApple"));
+        QVERIFY(!root_->shown("socialCancel"));
+        QVERIFY(root_->click("socialGoogle"));
+        QTRY_VERIFY(root_->shown("socialCancel"));
+        QVERIFY(root_->save("auth/login-social-waiting-" + look.name));
+        QVERIFY(root_->click("socialCancel"));
+        QTRY_VERIFY(!root_->shown("socialCancel"));
+        QTRY_VERIFY(root_->item("socialGoogle")->isEnabled());
+        QVERIFY(!MessageBar::instance().isShown());
+        QCOMPARE(root_->router().location(), QStringLiteral("/login"));
+        QVERIFY(repository_->calls.isEmpty());
     }
 
     // Each step of the reset, and verification without an address, as people see them.
