@@ -62,7 +62,7 @@ private slots:
         for (const QMetaProperty& property : keyProperties())
             properties.append(QString::fromLatin1(property.name()));
         QCOMPARE(properties, keys);
-        QCOMPARE(properties.size(), 196);
+        QCOMPARE(properties.size(), 199);
     }
 
     void languages_data() {
