@@ -22,6 +22,7 @@
 #include "core/tv/TvDetection.h"
 #include "features/auth/AuthFeature.h"
 #include "features/settings/SettingsFeature.h"
+#include "features/support/SupportFeature.h"
 #include "features/vpn/VpnFeature.h"
 #include "startup/AppRoutes.h"
 
@@ -36,6 +37,7 @@ Q_IMPORT_QML_PLUGIN(Kestrow_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_VpnPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_SupportPlugin)
 
 namespace kestrow {
 
@@ -81,6 +83,7 @@ void configureDependencies(channel::BinaryMessenger& messenger) {
     registerAuth(registry);
     registerVpn(registry);
     registerSettings(registry);
+    registerSupport(registry);
     registry.registerSingleton<AppRouter>(
         std::make_shared<AppRouter>(registry.get<SecureStorage>(), appRoutes(registry)));
 }

@@ -26,6 +26,7 @@ Q_IMPORT_QML_PLUGIN(Kestrow_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_VpnPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_SupportPlugin)
 
 namespace kestrow::testing {
 

@@ -106,4 +106,10 @@ JsonReader JsonReader::lenientObject(const char* key, const char* what) const {
     return JsonReader(value && value->is_object() ? *value : empty, what);
 }
 
+QString jsonAsText(const json& value) {
+    if (value.is_string())
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    return QString::fromStdString(value.dump());
+}
+
 } // namespace kestrow

@@ -19,6 +19,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A text member as it is, any other value (null included) as its compact JSON text.
+QString jsonAsText(const nlohmann::ordered_json& value);
+
 class JsonReader {
 public:
     // what names the object in error messages ("a user").

@@ -33,12 +33,6 @@ json bodyOf(const ConnectionRequest& request) {
     return body;
 }
 
-QString jsonAsText(const json& value) {
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
 // The id of a "… already connected … connection <id>" answer to a 400; none for anything else.
 std::optional<QString> staleConnectionId(const HttpError& error) {
     if (!error.response() || error.response()->status != 400)
