@@ -11,7 +11,7 @@ namespace kestrow::runner {
 
 namespace {
 
-// In the order the specification prefers them.
+// In the order the freedesktop icon theme rules prefer them.
 const QStringList kExtensions = {QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("xpm")};
 const QString kHicolor = QStringLiteral("hicolor");
 const QString kThemeGroup = QStringLiteral("Icon Theme");

@@ -1,4 +1,4 @@
-// Finds the file of a named icon the way the freedesktop icon theme specification says: in the user's theme
+// Finds the file of a named icon by the freedesktop icon theme rules: in the user's theme
 // and the themes it inherits, then in hicolor, then among the unthemed icons lying directly in the base
 // folders. A lookup reads each theme's index.theme and lists each icon folder at most once, and opens no icon
 // file: make one for a batch of icons and drop it afterwards, so that the next batch sees installed changes.
