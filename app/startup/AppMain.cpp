@@ -12,6 +12,7 @@
 #include "core/i18n/LocaleCubit.h"
 #include "core/network/ApiClient.h"
 #include "core/notifications/DesktopNotifications.h"
+#include "core/notifications/PushNotifications.h"
 #include "core/router/AppRouter.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
@@ -22,7 +23,10 @@
 #include "core/tv/TvDetection.h"
 #include "features/auth/AuthFeature.h"
 #include "features/settings/SettingsFeature.h"
+#include "features/settings/api/SettingsRepository.h"
+#include "features/settings/domain/SettingsKeys.h"
 #include "features/support/SupportFeature.h"
+#include "features/support/application/ReplyWatch.h"
 #include "features/vpn/VpnFeature.h"
 #include "startup/AppRoutes.h"
 
@@ -44,6 +48,18 @@ namespace kestrow {
 namespace {
 
 const QUrl kRootView(QStringLiteral("qrc:/qt/qml/Kestrow/Shell/HarbexApp.qml"));
+
+// Only once the splash has handed over to a first real screen: a page pushed before would be replaced by it.
+bool openOverFirstScreen(const QString& location) {
+    ServiceRegistry& registry = serviceRegistry();
+    if (!registry.isRegistered<AppRouter>())
+        return false;
+    const std::shared_ptr<AppRouter> router = registry.get<AppRouter>();
+    if (router->depth() == 0 || router->location() == QStringLiteral("/"))
+        return false;
+    router->push(location);
+    return true;
+}
 
 void reportCrash(const QString& error, const QString& source, const std::optional<QString>& stack) {
     DiagnosticsService::reportBackend(error, source, stack);
@@ -83,7 +99,20 @@ void configureDependencies(channel::BinaryMessenger& messenger) {
     registerAuth(registry);
     registerVpn(registry);
     registerSettings(registry);
-    registerSupport(registry);
+    registerSupport(
+        registry, {.notificationsOn = [] {
+            return PreferenceStore::instance().getBool(SettingsKeys::kNotifications).value_or(true);
+        }});
+    registry.registerLazySingleton<PushNotifications>([&registry] {
+        return std::make_shared<PushNotifications>(
+            *registry.get<channel::BinaryMessenger>(),
+            PushNotifications::Services{
+                .local = registry.get<DesktopNotifications>(),
+                .openPage = openOverFirstScreen,
+                .registerDevice = [&registry] {
+                    return registry.get<SettingsRepository>()->registerCurrentDevice();
+                }});
+    });
     registry.registerSingleton<AppRouter>(
         std::make_shared<AppRouter>(registry.get<SecureStorage>(), appRoutes(registry)));
 }
@@ -113,6 +142,15 @@ QCoro::Task<> appMain(channel::BinaryMessenger& messenger, QQuickView& view) {
     registry.get<LocaleCubit>()->load();
     // The crash reporter collects from the start only for a user who agreed earlier.
     registry.get<ConsentService>()->applyCrashConsent();
+    co_await registry.get<PushNotifications>()->init();
+    // A tap on one of our notifications is a wish to see the application, even while it waits in the tray.
+    QObject::connect(registry.get<DesktopNotifications>().get(), &DesktopNotifications::tapped, &view,
+                     [&view] {
+                         view.show();
+                         view.raise();
+                         view.requestActivate();
+                     });
+    registry.get<ReplyWatch>()->start();
 
     view.setTitle(QStringLiteral("Kestrow VPN"));
     view.setSource(kRootView);

@@ -47,6 +47,8 @@ Item {
                  + "M12 3 C15.5 7 15.5 17 12 21",
         "help": "M12 3 A9 9 0 1 0 12 21 A9 9 0 1 0 12 3 Z M9.5 9.5 C9.5 6.5 14.5 6.5 14.5 9.5 "
                 + "C14.5 11.5 12 11.5 12 14 M12 17 V17.4",
+        "headset": "M4 14 V12 A8 8 0 0 1 20 12 V14 M4 14 H7 V19 H5.5 A1.5 1.5 0 0 1 4 17.5 Z "
+                   + "M20 14 H17 V19 H18.5 A1.5 1.5 0 0 0 20 17.5 Z M18.5 19 C18.5 20.5 16.5 21 13.5 21",
         "home": "M3 10.5 L12 3 L21 10.5 M5.5 8.5 V20.5 H18.5 V8.5 M10 20.5 V14.5 H14 V20.5",
         "language": "M3 5 H14 M8.5 3 V5 M5.5 5 C6.5 9 9.5 12 13 13 M11.5 5 C10.5 9 7.5 12 4 14 "
                     + "M13 21 L17 11 L21 21 M14.5 17.5 H19.5",
@@ -64,6 +66,7 @@ Item {
                  + "V4.5 A1.5 1.5 0 0 1 8 3 Z M11 18 H13",
         "search": "M10.5 4 A6.5 6.5 0 1 0 10.5 17 A6.5 6.5 0 1 0 10.5 4 Z M15.5 15.5 L20.5 20.5",
         "sessions": "M12 3 A9 9 0 1 0 12 21 A9 9 0 1 0 12 3 Z M12 7 V12 L15.5 14",
+        "send": "M4 12 L20 4 L15 20 L11.5 13 Z M11.5 13 L20 4",
         "settings": "M4 6 H6 M10 6 H20 M6 6 A2 2 0 1 0 10 6 A2 2 0 1 0 6 6 Z M4 12 H14 M18 12 H20 "
                     + "M14 12 A2 2 0 1 0 18 12 A2 2 0 1 0 14 12 Z M4 18 H8 M12 18 H20 "
                     + "M8 18 A2 2 0 1 0 12 18 A2 2 0 1 0 8 18 Z",
@@ -86,7 +89,7 @@ Item {
                    + "M12 9.5 V13.5 M12 17 V17.2"
     })
     readonly property bool directional: name === "arrowBack" || name === "arrowForward" || name === "chevronForward"
-                                         || name === "logOut"
+                                         || name === "logOut" || name === "send"
 
     implicitWidth: size
     implicitHeight: size

@@ -5,6 +5,7 @@
 #include "core/di/ServiceRegistry.h"
 #include "core/network/ApiClient.h"
 #include "core/notifications/DesktopNotifications.h"
+#include "core/notifications/PushNotifications.h"
 #include "core/router/Navigator.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
@@ -112,26 +113,23 @@ QList<RouteDefinition> authRoutes(ServiceRegistry& registry, AuthRouteHooks hook
 }
 
 PageAddition verificationReminder(ServiceRegistry& registry) {
-    return {
-        page("EmailVerificationBanner.qml"), [&registry](RouteEntry& entry) -> QObject* {
-            QObject* pageModel = entry.viewModel();
-            auto* session = qobject_cast<AuthBloc*>(
-                pageModel ? pageModel->property("session").value<QObject*>() : nullptr);
-            const std::shared_ptr<DesktopNotifications> notifications = registry.get<DesktopNotifications>();
-            const quint32 id = DesktopNotifications::idFor(EmailVerificationReminder::kPayload);
-            auto* reminder = new EmailVerificationReminder(
-                {.session = session,
-                 .repository = registry.get<AuthRepository>(),
-                 .notice = {.show =
-                                [notifications, id](const QString& title, const QString& body) {
-                                    notifications->show(id, title, body, EmailVerificationReminder::kPayload);
-                                },
-                            .withdraw = [notifications, id] { notifications->cancel(id); }}},
-                PreferenceStore::instance(), routerNavigator(registry));
-            QObject::connect(notifications.get(), &DesktopNotifications::tapped, reminder,
-                             &EmailVerificationReminder::notificationTapped);
-            return reminder;
-        }};
+    return {page("EmailVerificationBanner.qml"), [&registry](RouteEntry& entry) -> QObject* {
+                QObject* pageModel = entry.viewModel();
+                auto* session = qobject_cast<AuthBloc*>(
+                    pageModel ? pageModel->property("session").value<QObject*>() : nullptr);
+                const std::shared_ptr<PushNotifications> push = registry.get<PushNotifications>();
+                auto* reminder = new EmailVerificationReminder(
+                    {.session = session,
+                     .repository = registry.get<AuthRepository>(),
+                     .notice = {
+                         .show = [push](const QString& title,
+                                        const QString& body) { push->showVerificationReminder(body, title); },
+                         .withdraw = [push] { push->cancelVerificationReminder(); }}},
+                    PreferenceStore::instance(), routerNavigator(registry));
+                QObject::connect(registry.get<DesktopNotifications>().get(), &DesktopNotifications::tapped,
+                                 reminder, &EmailVerificationReminder::notificationTapped);
+                return reminder;
+            }};
 }
 
 } // namespace kestrow

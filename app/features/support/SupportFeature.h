@@ -1,12 +1,23 @@
-// What the support feature adds to the application: the support chat's backend calls as a service in the
-// registry.
+// What the support feature adds to the application: the support chat's backend calls and what the
+// feature remembers as services in the registry, the watch for the team's replies, and the chat's page.
 #pragma once
+
+#include "core/router/AppRouter.h"
+
+#include <functional>
 
 namespace kestrow {
 
 class ServiceRegistry;
 
-// Needs the core ApiClient registered first.
-void registerSupport(ServiceRegistry& registry);
+struct SupportHooks {
+    // The user's switch for notifications, which the settings feature keeps.
+    std::function<bool()> notificationsOn;
+};
+
+// Needs the core ApiClient, SecureStorage, DesktopNotifications and PushNotifications registered first.
+void registerSupport(ServiceRegistry& registry, SupportHooks hooks);
+
+QList<RouteDefinition> supportRoutes(ServiceRegistry& registry);
 
 } // namespace kestrow

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/i18n/Texts.h"
+#include "core/notifications/PushNotifications.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/widgets/MessageBar.h"
 #include "features/auth/api/AuthRepository.h"
@@ -144,7 +145,7 @@ void EmailVerificationReminder::dismissDialog() {
 }
 
 void EmailVerificationReminder::notificationTapped(const QString& payload) {
-    if (payload == kPayload && !isClosed() && unverified())
+    if (payload == PushNotifications::kVerificationPayload && !isClosed() && unverified())
         launch(openVerification(false));
 }
 

@@ -35,8 +35,6 @@ class EmailVerificationReminder : public PageViewModel {
 public:
     static inline const QString kReminderKey = QStringLiteral("verify_reminder_last_ms");
     static inline const QString kDialogKey = QStringLiteral("verify_modal_last_ms");
-    // The notification's payload, from which its fixed id is made too.
-    static inline const QString kPayload = QStringLiteral("verify_email");
     static constexpr std::chrono::milliseconds kInterval = std::chrono::hours(1);
     static inline const QString kVerifyPath = QStringLiteral("/verify-email");
 

@@ -12,14 +12,15 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-QString statusOf(const json& object) {
+// A member of the object "conversation", as text; fallback when either is missing.
+QString conversationText(const json& object, const char* name, const QString& fallback) {
     const auto conversation = object.find("conversation");
     if (conversation == object.end() || !conversation->is_object())
-        return ChatThread().status;
-    const auto status = conversation->find("status");
-    if (status == conversation->end() || status->is_null())
-        return ChatThread().status;
-    return jsonAsText(*status);
+        return fallback;
+    const auto member = conversation->find(name);
+    if (member == conversation->end() || member->is_null())
+        return fallback;
+    return jsonAsText(*member);
 }
 
 } // namespace
@@ -39,7 +40,8 @@ ChatThread ChatThread::fromJson(const json& value) {
                 thread.messages << ChatMessage::fromJson(element);
         }
     }
-    thread.status = statusOf(object);
+    thread.status = conversationText(object, "status", thread.status);
+    thread.conversationId = conversationText(object, "id", QString());
     // Clamped first: a position past the range of int would make the conversion undefined.
     const double position = reader.optionalNumber("queuePosition").value_or(0);
     thread.queuePosition = int(std::trunc(

@@ -55,6 +55,7 @@ private slots:
         QVERIFY(thread.messages.isEmpty());
         QCOMPARE(thread.status, QStringLiteral("bot"));
         QCOMPARE(thread.queuePosition, 0);
+        QVERIFY(!thread.conversationId.isEmpty());
         QCOMPARE(await(service_->agentStatus()).online, false);
     }
 
