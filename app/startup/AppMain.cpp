@@ -57,7 +57,10 @@ bool openOverFirstScreen(const QString& location) {
     const std::shared_ptr<AppRouter> router = registry.get<AppRouter>();
     if (router->depth() == 0 || router->location() == QStringLiteral("/"))
         return false;
-    router->push(location);
+    // The page on top already: the news reaches it without a second copy of it on the stack.
+    const auto pathOf = [](const QString& place) { return place.section(QLatin1Char('?'), 0, 0); };
+    if (pathOf(router->location()) != pathOf(location))
+        router->push(location);
     return true;
 }
 
