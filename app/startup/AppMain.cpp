@@ -106,16 +106,6 @@ void configureDependencies(channel::BinaryMessenger& messenger) {
         registry, {.notificationsOn = [] {
             return PreferenceStore::instance().getBool(SettingsKeys::kNotifications).value_or(true);
         }});
-    registry.registerLazySingleton<PushNotifications>([&registry] {
-        return std::make_shared<PushNotifications>(
-            *registry.get<channel::BinaryMessenger>(),
-            PushNotifications::Services{
-                .local = registry.get<DesktopNotifications>(),
-                .openPage = openOverFirstScreen,
-                .registerDevice = [&registry] {
-                    return registry.get<SettingsRepository>()->registerCurrentDevice();
-                }});
-    });
     registry.registerSingleton<AppRouter>(
         std::make_shared<AppRouter>(registry.get<SecureStorage>(), appRoutes(registry)));
 }
@@ -145,7 +135,17 @@ QCoro::Task<> appMain(channel::BinaryMessenger& messenger, QQuickView& view) {
     registry.get<LocaleCubit>()->load();
     // The crash reporter collects from the start only for a user who agreed earlier.
     registry.get<ConsentService>()->applyCrashConsent();
-    co_await registry.get<PushNotifications>()->init();
+    // Owned by the window, which the host closes before the pipe under the push channel.
+    auto* push = new PushNotifications(
+        messenger,
+        {.local = registry.get<DesktopNotifications>(),
+         .openPage = openOverFirstScreen,
+         .registerDevice =
+             [&registry] { return registry.get<SettingsRepository>()->registerCurrentDevice(); }},
+        &view);
+    registry.registerSingleton<PushNotifications>(
+        std::shared_ptr<PushNotifications>(push, [](PushNotifications*) {}));
+    co_await push->init();
     // A tap on one of our notifications is a wish to see the application, even while it waits in the tray.
     QObject::connect(registry.get<DesktopNotifications>().get(), &DesktopNotifications::tapped, &view,
                      [&view] {

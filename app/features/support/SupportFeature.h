@@ -15,7 +15,8 @@ struct SupportHooks {
     std::function<bool()> notificationsOn;
 };
 
-// Needs the core ApiClient, SecureStorage, DesktopNotifications and PushNotifications registered first.
+// Needs the core ApiClient, SecureStorage and DesktopNotifications registered first, and PushNotifications
+// before the chat opens.
 void registerSupport(ServiceRegistry& registry, SupportHooks hooks);
 
 QList<RouteDefinition> supportRoutes(ServiceRegistry& registry);

@@ -21,6 +21,7 @@
 #include "core/i18n/LocaleCubit.h"
 #include "core/network/ApiClient.h"
 #include "core/notifications/DesktopNotifications.h"
+#include "core/notifications/PushNotifications.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "core/theme/ThemeCubit.h"
@@ -500,6 +501,10 @@ private:
         // The private session bus has no notification server: reminders go nowhere, quietly.
         registry.registerLazySingleton<DesktopNotifications>(
             [] { return std::make_shared<DesktopNotifications>(); });
+        registry.registerLazySingleton<PushNotifications>([this, &registry] {
+            return std::make_shared<PushNotifications>(
+                link_.appSide(), PushNotifications::Services{.local = registry.get<DesktopNotifications>()});
+        });
         const auto api = std::make_shared<ApiClient>(registry.get<SecureStorage>());
         registry.registerSingleton<ConsentService>(
             std::make_shared<ConsentService>(PreferenceStore::instance(), api));
