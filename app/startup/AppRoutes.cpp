@@ -2,6 +2,7 @@
 
 #include "features/auth/AuthFeature.h"
 #include "features/settings/SettingsFeature.h"
+#include "features/support/SupportFeature.h"
 #include "features/vpn/VpnFeature.h"
 
 namespace kestrow {
@@ -16,6 +17,7 @@ QList<RouteDefinition> appRoutes(ServiceRegistry& registry) {
             route.additions.append(verificationReminder(registry));
     }
     routes.append(settingsRoutes(registry));
+    routes.append(supportRoutes(registry));
     return routes;
 }
 
