@@ -196,21 +196,24 @@ private slots:
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("answer");
+        // The close button, or Escape, which closes the sheet and not the page under it.
+        QTest::addColumn<bool>("escape");
         QTest::newRow("with the team's answer")
             << "101"
             << "VPN disconnects every hour on Wi-Fi"
             << "Reply received"
-            << "Thanks for your patience. Please update to the latest version and reconnect.";
-        QTest::newRow("without subject or answer") << "107"
-                                                   << "(no subject)"
-                                                   << "Open"
-                                                   << "";
+            << "Thanks for your patience. Please update to the latest version and reconnect." << false;
+        QTest::newRow("without subject or answer, closed with Escape") << "107"
+                                                                       << "(no subject)"
+                                                                       << "Open"
+                                                                       << "" << true;
     }
     void aTicketOpensInASheet() {
         QFETCH(QString, id);
         QFETCH(QString, subject);
         QFETCH(QString, status);
         QFETCH(QString, answer);
+        QFETCH(bool, escape);
         server_.route("GET", kTickets + "/101",
                       CannedResponse{200, R"({"id":"101","subject":"VPN disconnects every hour on Wi-Fi",
                           "status":"waiting_user","message":"From the details.",
@@ -226,9 +229,13 @@ private slots:
             QCOMPARE(root_->item("ticketSheetResponseText")->property("text").toString(), answer);
         }
         const int lists = server_.count("GET", kTickets);
-        QVERIFY(root_->click("ticketSheetClose"));
+        if (escape)
+            QTest::keyClick(&root_->view(), Qt::Key_Escape);
+        else
+            QVERIFY(root_->click("ticketSheetClose"));
         QTRY_VERIFY(!root_->shown("ticketSheet"));
         QTRY_COMPARE(server_.count("GET", kTickets), lists + 1);
+        QVERIFY(root_->settledOn("/help"));
     }
 
     void aNewTicketIsSentOnlyWhenBothFieldsHaveText_data() {
@@ -312,6 +319,8 @@ private slots:
 
         QVERIFY(root_->click("drawerHelpAndSupport"));
         QTRY_VERIFY(root_->settledOn("/help"));
+        // Until it has gone, the drawer takes the clicks meant for the page.
+        QTRY_VERIFY(!root_->find("profileDrawer")->property("visible").toBool());
         openTicket("101");
         QVERIFY(root_->click("ticketSheetClose"));
         QTRY_VERIFY(!root_->shown("ticketSheet"));
