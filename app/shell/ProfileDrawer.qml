@@ -24,6 +24,8 @@ Drawer {
         color: Theme.surface
     }
 
+    onAboutToShow: profile.countBadges()
+
     ProfileDrawerModel {
         id: profile
     }
@@ -129,6 +131,8 @@ Drawer {
                     Layout.fillWidth: true
                     iconName: modelData.icon
                     label: Texts.current[modelData.key]
+                    badgeName: modelData.badge
+                    badgeCount: profile.badges[modelData.key] ?? 0 // qmllint disable unqualified
                     onClicked: {
                         if (modelData.key === "language") {
                             picker.open();

@@ -7,7 +7,9 @@
 #include "core/router/AppRouter.h"
 #include "core/session/ProfileIdentity.h"
 #include "core/session/Session.h"
+#include "core/support/SupportNews.h"
 
+#include <QPointer>
 #include <QVariantMap>
 
 namespace kestrow {
@@ -21,7 +23,19 @@ struct DrawerEntry {
     QString path;
     // Shown only while this feature switch is on; none for most.
     bool (*enabled)() = nullptr;
+    // The object name of the entry's badge and the number it shows; none for most.
+    const char* badge = nullptr;
+    QCoro::Task<int> (*count)() = nullptr;
 };
+
+// What the support feature counts, or nothing in a build without it.
+QCoro::Task<int> unseenSupportNews() {
+    ServiceRegistry& registry = serviceRegistry();
+    if (!registry.isRegistered<SupportNews>())
+        co_return 0;
+    const std::shared_ptr<SupportNews> news = registry.get<SupportNews>();
+    co_return co_await news->unseenCount();
+}
 
 const QList<DrawerEntry>& drawerEntries() {
     static const QList<DrawerEntry> list{
@@ -31,7 +45,7 @@ const QList<DrawerEntry>& drawerEntries() {
         {"devices", "devices", QStringLiteral("/settings/devices")},
         {"activeSessions", "sessions", QStringLiteral("/settings/sessions")},
         {"language", "language", QString()},
-        {"helpAndSupport", "help", QStringLiteral("/help")},
+        {"helpAndSupport", "help", QStringLiteral("/help"), nullptr, "drawerHelpBadge", &unseenSupportNews},
         {"settings", "settings", QStringLiteral("/settings")},
     };
     return list;
@@ -99,9 +113,35 @@ QVariantList ProfileDrawerModel::entries() const {
             continue;
         list.append(QVariantMap{{QStringLiteral("key"), QLatin1String(entry.key)},
                                 {QStringLiteral("icon"), QLatin1String(entry.icon)},
-                                {QStringLiteral("path"), entry.path}});
+                                {QStringLiteral("path"), entry.path},
+                                {QStringLiteral("badge"), QLatin1String(entry.badge ? entry.badge : "")}});
     }
     return list;
+}
+
+QVariantMap ProfileDrawerModel::badges() const {
+    QVariantMap counts;
+    for (auto count = badges_.cbegin(); count != badges_.cend(); ++count)
+        counts.insert(count.key(), count.value());
+    return counts;
+}
+
+void ProfileDrawerModel::countBadges() {
+    const quint64 generation = ++latestCount_;
+    for (const DrawerEntry& entry : drawerEntries()) {
+        if (entry.count)
+            launch(countBadge(QLatin1String(entry.key), entry.count, generation));
+    }
+}
+
+QCoro::Task<> ProfileDrawerModel::countBadge(QString key, QCoro::Task<int> (*count)(), quint64 generation) {
+    QPointer<ProfileDrawerModel> self(this);
+    const int counted = co_await count();
+    // A count that an opening after this one overtook would show an older state.
+    if (!self || generation != latestCount_ || badges_.value(key) == counted)
+        co_return;
+    badges_.insert(key, counted);
+    emit badgesChanged();
 }
 
 QString ProfileDrawerModel::versionLine() const {

@@ -6,9 +6,13 @@
 #include "core/notifications/PushNotifications.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
+#include "core/router/Navigator.h"
 #include "features/support/application/ReplyWatch.h"
 #include "features/support/application/SupportActivity.h"
+#include "features/support/application/UnseenTicketNews.h"
 #include "features/support/infrastructure/SupportChatService.h"
+#include "features/support/infrastructure/SupportTicketService.h"
+#include "features/support/presentation/HelpViewModel.h"
 #include "features/support/presentation/SupportChatViewModel.h"
 
 namespace kestrow {
@@ -26,6 +30,12 @@ QUrl page(const char* file) {
 void registerSupport(ServiceRegistry& registry, SupportHooks hooks) {
     registry.registerLazySingleton<SupportChatService>(
         [&registry] { return std::make_shared<SupportChatService>(registry.get<ApiClient>()); });
+    registry.registerLazySingleton<SupportTicketService>(
+        [&registry] { return std::make_shared<SupportTicketService>(registry.get<ApiClient>()); });
+    registry.registerLazySingleton<SupportNews>([&registry] {
+        return std::make_shared<UnseenTicketNews>(registry.get<SupportTicketService>(),
+                                                  PreferenceStore::instance());
+    });
     registry.registerLazySingleton<SupportActivity>(
         [] { return std::make_shared<SupportActivity>(PreferenceStore::instance()); });
     registry.registerLazySingleton<ReplyWatch>([&registry, hooks] {
@@ -48,6 +58,11 @@ void registerSupport(ServiceRegistry& registry, SupportHooks hooks) {
 
 QList<RouteDefinition> supportRoutes(ServiceRegistry& registry) {
     return {
+        {"/help", page("HelpPage.qml"),
+         [&registry](RouteEntry&) -> QObject* {
+             return new HelpViewModel(registry.get<SupportTicketService>(), PreferenceStore::instance(),
+                                      routerNavigator(registry));
+         }},
         {"/support", page("SupportChatPage.qml"),
          [&registry](RouteEntry&) -> QObject* {
              return new SupportChatViewModel({.chat = registry.get<SupportChatService>(),

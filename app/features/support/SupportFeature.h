@@ -1,5 +1,6 @@
-// What the support feature adds to the application: the support chat's backend calls and what the
-// feature remembers as services in the registry, the watch for the team's replies, and the chat's page.
+// What the support feature adds to the application: the chat's and the tickets' backend calls and what the
+// feature remembers as services in the registry, the watch for the team's replies, the count of unseen
+// ticket news the shell's drawer shows, and the pages of the chat and the help centre.
 #pragma once
 
 #include "core/router/AppRouter.h"
