@@ -26,7 +26,7 @@ public:
     };
 
     // Installs the server for the buses whose data home (XDG_DATA_HOME) is `dataHome`; `folder` holds its
-    // log and control FIFO. A bus already running may not see it before it starts another service.
+    // log and control FIFO. A bus already running finds it when the name is first asked for.
     NotificationStandIn(const QString& folder, const QString& dataHome);
 
     // The server program, beside the test.
