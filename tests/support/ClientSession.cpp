@@ -12,7 +12,9 @@
 #include <QThread>
 #include <QUrl>
 #include <csignal>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrow::testing {
@@ -125,6 +127,11 @@ ClientSession::ClientSession(Options options)
             "the client pins " + kCertificatePins.toStdString() + " but the devserver presents " +
             devServer_->certificateSha256().toStdString() + ": rebuild with ./dev build");
 
+    // with-keyring makes .local/share of the home the session bus's data home.
+    if (options.notificationServer)
+        notifications_ = std::make_unique<NotificationStandIn>(folder_.filePath("notifications"),
+                                                               home() + "/.local/share");
+
     if (options.helper) {
         writeVersionFile(folder_.filePath("state"));
         helper_ = std::make_unique<HelperDaemon>(network_, folder_.filePath("state"),
@@ -200,6 +207,21 @@ void ClientSession::stopClient() {
 QByteArray ClientSession::clientOutput() const {
     QFile log(folder_.filePath("client.log"));
     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+void ClientSession::insideNetwork(const std::function<void()>& work) const {
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            network_.enterOnCurrentThread();
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QList<qint64> ClientSession::sessionProcesses() const {

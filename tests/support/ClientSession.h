@@ -1,19 +1,22 @@
 // The real client for one end-to-end test, driven through its automation socket. A network namespace of
 // the test's own holds the devserver on the client's built-in backend address (with the key, admin token
 // and pinned certificate the client was built with), optionally the helper daemon with its simulated
-// engine, and the client itself: offscreen, with a private D-Bus session, keyring and home folder. Tests
-// running in parallel never share a port, a keyring or a preference file. Everything is stopped and
-// removed with the session; when the test failed, what the client printed goes to the log.
+// engine, and the client itself: offscreen, with a private D-Bus session, keyring and home folder, and
+// optionally the tests' notification server on that session bus. Tests running in parallel never share a
+// port, a keyring or a preference file. Everything is stopped and removed with the session; when the test
+// failed, what the client printed goes to the log.
 #pragma once
 
 #include "AutomationClient.h"
 #include "DevServerProcess.h"
 #include "NetworkNamespace.h"
+#include "NotificationStandIn.h"
 
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,6 +35,9 @@ public:
         QString systemLocale;
         // Further variables of the client's environment, e.g. BROWSER for a stand-in browser.
         QMap<QString, QString> environment;
+        // The tests' notification server on the client's session bus, which starts it when the client
+        // first shows a notification. Without it the client's notifications reach nobody.
+        bool notificationServer = false;
     };
 
     // Why sessions cannot run here (not root; a build without development credentials or with a backend
@@ -72,6 +78,14 @@ public:
     DevServerProcess& devServer() { return *devServer_; }
     // Nothing without the helper option.
     HelperDaemon* helper() { return helper_.get(); }
+    // What the client showed as desktop notifications, and the user's taps on them; nothing without the
+    // notificationServer option.
+    const NotificationStandIn* notifications() const { return notifications_.get(); }
+
+    // Runs `work` on a thread of its own inside the session's network namespace, where the devserver has
+    // the client's backend address, and waits for it: calls to the backend as another device would make
+    // them, or a fault set up through its admin endpoint. What `work` throws is thrown here.
+    void insideNetwork(const std::function<void()>& work) const;
 
 private:
     QList<qint64> sessionProcesses() const;
@@ -80,6 +94,7 @@ private:
     NetworkNamespace network_;
     std::unique_ptr<DevServerProcess> devServer_;
     std::unique_ptr<HelperDaemon> helper_;
+    std::unique_ptr<NotificationStandIn> notifications_;
     QString systemLocale_;
     QMap<QString, QString> environment_;
     QProcess client_;

@@ -1,5 +1,7 @@
 #include "DevServerProcess.h"
 
+#include "SignedHttp.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -115,6 +117,18 @@ quint16 DevServerProcess::port() const {
 QByteArray DevServerProcess::output() {
     QFile log(folder_.filePath("output.log"));
     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+bool DevServerProcess::addFault(const Fault& fault) {
+    nlohmann::ordered_json request{
+        {"path", fault.path.toStdString()}, {"status", fault.status}, {"body", fault.body}};
+    if (!fault.method.isEmpty())
+        request["method"] = fault.method.toStdString();
+    return SignedHttp(*this).admin("POST", "/admin/faults", request).status == 200;
+}
+
+bool DevServerProcess::clearFaults() {
+    return SignedHttp(*this).admin("DELETE", "/admin/faults").status == 200;
 }
 
 } // namespace kestrow::testing

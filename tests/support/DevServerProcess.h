@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace kestrow::testing {
@@ -56,6 +57,21 @@ public:
     QByteArray certificateSha256() const { return certificateSha256_; }
     // Everything the server printed so far.
     QByteArray output();
+
+    // What the server answers, in place of the real answer, to requests for `path` (from the server's
+    // root, e.g. "/api/v1/auth/login") made with `method`, or with any method when it is empty.
+    struct Fault {
+        QString path;
+        QString method;
+        int status = 503;
+        nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    };
+    // Through the server's admin endpoint, from the calling thread, which must reach the server: for an
+    // end-to-end session from inside its network (ClientSession::insideNetwork). The fault holds until
+    // the faults are cleared; false when the server did not take it.
+    bool addFault(const Fault& fault);
+    // Ends every fault; false when the server did not answer.
+    bool clearFaults();
 
     static inline const QString kDemoEmail = QStringLiteral("demo@kestrow.dev");
     static inline const QString kDemoPassword = QStringLiteral("Demo-pass1");

@@ -1,87 +1,22 @@
-// The App's desktop notifications against a notification server on the private session bus. The server
-// is the test's own, on a bus connection of its own, and behaves as desktop ones do: it numbers
-// notifications afresh, replaces the one named by replaces_id while it is still open, reports
-// CloseNotification with NotificationClosed, and sends ActionInvoked when the user taps.
+// The App's desktop notifications against a notification server on the private session bus: the tests'
+// own, on a bus connection of its own, behaving as desktop ones do.
 #include "core/notifications/DesktopNotifications.h"
 
+#include "NotificationServer.h"
+
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
-#include <QMap>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace kestrow;
+using kestrow::testing::NotificationServer;
 
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-
-class NotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Shown {
-        QString summary;
-        QString body;
-        QStringList actions;
-    };
-    // On screen, by id.
-    QMap<uint, Shown> open;
-    // The replaces_id of every Notify, in order.
-    QList<uint> replaced;
-    // The id of every CloseNotification, in order.
-    QList<uint> closeCalls;
-
-    explicit NotificationServer(const QString& name = QStringLiteral("notification-server"))
-        : name_(name)
-        , bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_)) {
-        QVERIFY(bus_.registerObject(kPath, this, QDBusConnection::ExportAllSlots));
-        QVERIFY(bus_.registerService(kService));
-    }
-    ~NotificationServer() override {
-        bus_.unregisterService(kService);
-        QDBusConnection::disconnectFromBus(name_);
-    }
-
-    // The user taps the notification (or one of its buttons).
-    void tap(uint id, const QString& action = QStringLiteral("default")) {
-        emitSignal(QStringLiteral("ActionInvoked"), {id, action});
-    }
-    // The user dismisses it.
-    void dismiss(uint id) {
-        open.remove(id);
-        emitSignal(QStringLiteral("NotificationClosed"), {id, uint(2)});
-    }
-
-public slots:
-    uint Notify(const QString&, uint replacesId, const QString&, const QString& summary, const QString& body,
-                const QStringList& actions, const QVariantMap&, int) {
-        replaced.append(replacesId);
-        const uint id = open.contains(replacesId) ? replacesId : ++lastId_;
-        open.insert(id, {summary, body, actions});
-        return id;
-    }
-    void CloseNotification(uint id) {
-        closeCalls.append(id);
-        if (open.remove(id))
-            emitSignal(QStringLiteral("NotificationClosed"), {id, uint(3)});
-    }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
-
-private:
-    void emitSignal(const QString& member, const QVariantList& arguments) {
-        QDBusMessage signal = QDBusMessage::createSignal(kPath, kService, member);
-        signal.setArguments(arguments);
-        QVERIFY(bus_.send(signal));
-    }
-
-    QString name_;
-    QDBusConnection bus_;
-    uint lastId_ = 0;
-};
 
 // Another program's notification, shown through a bus connection of its own. The call is not waited for
 // in a blocking way: the server answers on this very thread.
@@ -119,15 +54,15 @@ private slots:
         NotificationServer server;
         DesktopNotifications notifications;
         notifications.show(kReminder, "First", "one", "verify_email");
-        QTRY_COMPARE(server.open.size(), 1);
-        const uint first = server.open.firstKey();
+        QTRY_COMPARE(server.open().size(), 1);
+        const uint first = server.open().firstKey();
         QVERIFY(known(notifications, server, first));
         notifications.show(kReminder, "Second", "two", "verify_email");
-        QTRY_COMPARE(server.replaced, QList<uint>({0, first}));
-        QCOMPARE(server.open.size(), 1);
-        QCOMPARE(server.open.value(first).summary, QString("Second"));
-        QCOMPARE(server.open.value(first).body, QString("two"));
-        QCOMPARE(server.open.value(first).actions.first(), QString("default"));
+        QTRY_COMPARE(server.replaced(), QList<uint>({0, first}));
+        QCOMPARE(server.open().size(), 1);
+        QCOMPARE(server.open().value(first).summary, QString("Second"));
+        QCOMPARE(server.open().value(first).body, QString("two"));
+        QCOMPARE(server.open().value(first).actions.first(), QString("default"));
     }
 
     void showsInQuickSuccessionStillLeaveOne() {
@@ -135,9 +70,9 @@ private slots:
         DesktopNotifications notifications;
         for (const char* title : {"One", "Two", "Three"})
             notifications.show(kReminder, title, "body", "verify_email");
-        QTRY_COMPARE(server.open.size(), 1);
-        QTRY_COMPARE(server.open.first().summary, QString("Three"));
-        QCOMPARE(server.open.size(), 1);
+        QTRY_COMPARE(server.open().size(), 1);
+        QTRY_COMPARE(server.open().first().summary, QString("Three"));
+        QCOMPARE(server.open().size(), 1);
     }
 
     void differentIdsStandSideBySide() {
@@ -145,23 +80,23 @@ private slots:
         DesktopNotifications notifications;
         notifications.show(kReminder, "Reminder", "body", "verify_email");
         notifications.show(kOther, "Other", "body", "other");
-        QTRY_COMPARE(server.open.size(), 2);
+        QTRY_COMPARE(server.open().size(), 2);
     }
 
     void cancelWithdrawsAndTheNextOneIsNew() {
         NotificationServer server;
         DesktopNotifications notifications;
         notifications.show(kReminder, "Reminder", "body", "verify_email");
-        QTRY_COMPARE(server.open.size(), 1);
-        const uint first = server.open.firstKey();
+        QTRY_COMPARE(server.open().size(), 1);
+        const uint first = server.open().firstKey();
         QVERIFY(known(notifications, server, first));
         notifications.cancel(kReminder);
-        QTRY_COMPARE(server.closeCalls, QList<uint>({first}));
-        QVERIFY(server.open.isEmpty());
+        QTRY_COMPARE(server.closeCalls(), QList<uint>({first}));
+        QVERIFY(server.open().isEmpty());
         notifications.show(kReminder, "Again", "body", "verify_email");
-        QTRY_COMPARE(server.open.size(), 1);
-        QCOMPARE(server.replaced.last(), 0u);
-        QVERIFY(server.open.firstKey() != first);
+        QTRY_COMPARE(server.open().size(), 1);
+        QCOMPARE(server.replaced().last(), 0u);
+        QVERIFY(server.open().firstKey() != first);
     }
 
     void aCancelBeforeTheServerAnsweredStillWithdraws() {
@@ -169,8 +104,8 @@ private slots:
         DesktopNotifications notifications;
         notifications.show(kReminder, "Reminder", "body", "verify_email");
         notifications.cancel(kReminder);
-        QTRY_COMPARE(server.closeCalls.size(), 1);
-        QVERIFY(server.open.isEmpty());
+        QTRY_COMPARE(server.closeCalls().size(), 1);
+        QVERIFY(server.open().isEmpty());
     }
 
     void cancellingWhatWasNeverShownAsksNothing() {
@@ -178,9 +113,9 @@ private slots:
         DesktopNotifications notifications;
         notifications.cancel(kReminder);
         notifications.show(kOther, "Other", "body", "other");
-        QTRY_COMPARE(server.open.size(), 1);
-        QVERIFY(known(notifications, server, server.open.firstKey()));
-        QVERIFY(server.closeCalls.isEmpty());
+        QTRY_COMPARE(server.open().size(), 1);
+        QVERIFY(known(notifications, server, server.open().firstKey()));
+        QVERIFY(server.closeCalls().isEmpty());
     }
 
     void onlyTapsOnOurOwnNotificationsAreReported() {
@@ -188,17 +123,17 @@ private slots:
         DesktopNotifications notifications;
         QSignalSpy taps(&notifications, &DesktopNotifications::tapped);
         notifications.show(kReminder, "Reminder", "body", "verify_email");
-        QTRY_COMPARE(server.open.size(), 1);
-        const uint ours = server.open.firstKey();
+        QTRY_COMPARE(server.open().size(), 1);
+        const uint ours = server.open().firstKey();
         QVERIFY(known(notifications, server, ours));
         const uint theirs = showAsAnotherProgram("Not ours");
         QVERIFY(theirs != 0 && theirs != ours);
 
         taps.clear();
-        server.tap(theirs);
-        server.tap(ours, "other-button");
+        QVERIFY(server.tap(theirs));
+        server.announceAction(ours, "other-button");
         // Signals from one sender arrive in order: once this one is reported, the two before were seen.
-        server.tap(ours);
+        QVERIFY(server.tap(ours));
         QTRY_COMPARE(taps.size(), 1);
         QCOMPARE(taps.first().first().toString(), QString("verify_email"));
     }
@@ -208,18 +143,18 @@ private slots:
         DesktopNotifications notifications;
         notifications.show(kReminder, "Reminder", "body", "verify_email");
         notifications.show(kOther, "Other", "body", "other");
-        QTRY_COMPARE(server.open.size(), 2);
+        QTRY_COMPARE(server.open().size(), 2);
         const uint dismissed = idWithSummary(server, "Reminder");
         QVERIFY(known(notifications, server, dismissed));
-        server.dismiss(dismissed);
+        QVERIFY(server.dismiss(dismissed));
         // A tap sent after the dismissal: once it is reported, the dismissal was seen.
         QVERIFY(known(notifications, server, idWithSummary(server, "Other")));
 
         notifications.cancel(kReminder);
         notifications.show(kReminder, "Later", "body", "verify_email");
         QTRY_VERIFY(idWithSummary(server, "Later") != 0);
-        QVERIFY(server.closeCalls.isEmpty());
-        QCOMPARE(server.replaced.last(), 0u);
+        QVERIFY(server.closeCalls().isEmpty());
+        QCOMPARE(server.replaced().last(), 0u);
     }
 
     void aNewServerDoesNotInheritTheOldIds() {
@@ -228,8 +163,8 @@ private slots:
         {
             NotificationServer first("first-server");
             notifications.show(kReminder, "Reminder", "body", "verify_email");
-            QTRY_COMPARE(first.open.size(), 1);
-            old = first.open.firstKey();
+            QTRY_COMPARE(first.open().size(), 1);
+            old = first.open().firstKey();
             QVERIFY(known(notifications, first, old));
         }
         NotificationServer second("second-server");
@@ -237,9 +172,9 @@ private slots:
         const uint theirs = showAsAnotherProgram("Not ours");
         QCOMPARE(theirs, old);
         QSignalSpy taps(&notifications, &DesktopNotifications::tapped);
-        second.tap(theirs);
+        second.announceAction(theirs);
         notifications.show(kOther, "Other", "body", "other");
-        QTRY_COMPARE(second.open.size(), 2);
+        QTRY_COMPARE(second.open().size(), 2);
         QVERIFY(known(notifications, second, idWithSummary(second, "Other")));
         QCOMPARE(taps.size(), 1);
         QCOMPARE(taps.first().first().toString(), QString("other"));
@@ -247,20 +182,20 @@ private slots:
         notifications.cancel(kReminder);
         notifications.show(kReminder, "Reminder again", "body", "verify_email");
         QTRY_VERIFY(idWithSummary(second, "Reminder again") != 0);
-        QVERIFY(second.closeCalls.isEmpty());
-        QVERIFY(second.open.contains(theirs));
+        QVERIFY(second.closeCalls().isEmpty());
+        QVERIFY(second.open().contains(theirs));
     }
 
 private:
-    // Whether the notifications know the server's id: a tap on it is reported, which needs the id.
+    // Whether the notifications know the server's id: its "default" action is reported, which needs the id.
     static bool known(DesktopNotifications& notifications, NotificationServer& server, uint id) {
         QSignalSpy taps(&notifications, &DesktopNotifications::tapped);
-        server.tap(id);
+        server.announceAction(id);
         return taps.wait(5000);
     }
 
     static uint idWithSummary(const NotificationServer& server, const QString& summary) {
-        for (auto it = server.open.begin(); it != server.open.end(); ++it) {
+        for (auto it = server.open().begin(); it != server.open().end(); ++it) {
             if (it->summary == summary)
                 return it.key();
         }
