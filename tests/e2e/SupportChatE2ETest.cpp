@@ -1,6 +1,8 @@
 // The support chat of the real client against the devserver, reached from the help centre in the profile
 // drawer and driven through its automation socket: a message sent, the bot's answer and the queue, the
-// agent joining and answering while the chat is open.
+// agent joining and answering while the chat is open; a send the backend refuses, which keeps the text;
+// and with the chat closed, the team's reply as a desktop notification (the tests' notification server on
+// the client's session bus) whose tap opens the chat at that conversation.
 #include "ClientSession.h"
 #include "ClientSteps.h"
 
@@ -74,6 +76,67 @@ private slots:
         expectMessages(client, 4);
         expectBanner(client, "We're online");
         keepScreen(*session, "chat-agent.png");
+    }
+
+    void aSendTheBackendRefusesKeepsTheText() {
+        const std::unique_ptr<ClientSession> session = signedInSession({});
+        if (!session)
+            return;
+        AutomationClient& client = session->automation();
+        openChat(client);
+        if (QTest::currentTestFailed())
+            return;
+        bool refusing = false;
+        session->insideNetwork([&] {
+            refusing = session->devServer().addFault(
+                {.path = "/api/v1/chat/message", .method = "POST", .status = 503});
+        });
+        QVERIFY(refusing);
+
+        send(client, "Is anyone there?");
+        const AutomationClient::Poll said = client.waitFor(
+            "messageBar", "text",
+            [](const json& text) { return text.is_string() && !text.get<std::string>().empty(); },
+            kSettleLimit);
+        QVERIFY2(said.satisfied, describe(said.lastAnswer));
+        QVERIFY(isTrue(value(client, "messageBar", "error")));
+        QCOMPARE(textOf(client, "chatInput"), QString("Is anyone there?"));
+        const AutomationClient::Poll dropped = client.waitFor("chatEmpty", "visible", isTrue, kSettleLimit);
+        QVERIFY2(dropped.satisfied, describe(dropped.lastAnswer));
+        keepScreen(*session, "chat-send-refused.png");
+    }
+
+    void withTheChatClosedTheReplyComesAsANotification() {
+        ClientSession::Options options{.devServerArguments = kQuickTeam};
+        options.notificationServer = true;
+        const std::unique_ptr<ClientSession> session = signedInSession(options);
+        if (!session)
+            return;
+        AutomationClient& client = session->automation();
+        openChat(client);
+        if (QTest::currentTestFailed())
+            return;
+        send(client, "Please write back when you can");
+        expectMessages(client, 2);
+        clickWhenShown(client, "supportBack");
+        QCOMPARE(route(client, "/help", "/support"), QStringList({"/help"}));
+
+        // The client looks once a minute; the agent has joined and greeted by then.
+        const std::optional<NotificationStandIn::Notification> reply =
+            session->notifications()->waitFor("Support", std::chrono::seconds(90));
+        QVERIFY2(reply, session->clientOutput().right(2000).constData());
+        QVERIFY(!reply->body.isEmpty());
+        QCOMPARE(session->notifications()->tap(reply->id, kSettleLimit), std::optional<bool>(true));
+        const AutomationClient::Poll opened = client.waitFor(
+            json{{"cmd", "location"}},
+            [](const json& answer) {
+                return QString::fromStdString(answer.value("location", std::string()))
+                    .startsWith("/support?c=");
+            },
+            kRouteLimit);
+        QVERIFY2(opened.satisfied, describe(opened.lastAnswer));
+        expectMessages(client, 4);
+        keepScreen(*session, "chat-from-notification.png");
     }
 };
 
