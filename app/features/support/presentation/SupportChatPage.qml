@@ -153,10 +153,17 @@ RoutePage {
     }
 
     Connections {
-        target: page.vm
+        target: page.vm // qmllint disable type
         function onScrollToEndWanted() {
-            Qt.callLater(messageList.scrollToEnd);
+            nextFrame.restart();
         }
+    }
+
+    // The new rows are laid out by the next frame; only then is the list's end where it will stay.
+    Timer {
+        id: nextFrame
+        interval: 16
+        onTriggered: messageList.scrollToEnd()
     }
 
     Rectangle {
