@@ -1,7 +1,8 @@
 // The connection controller against a recording fake of the native host and a loopback backend: what a
 // connect puts on the wire, the pin across restarts, permission and availability failures, stale-record
 // recovery, the native feeds that reach, keep and end Connected, the heartbeat and the watchdog fired by
-// hand, switching and its restore on failure, disconnect, and the start-up reconciliation.
+// hand, switching and its restore on failure, disconnect, and the start-up reconciliation; and the failures
+// the operators hear of when the user shares diagnostics.
 #include "features/vpn/application/ConnectionBloc.h"
 
 #include "Await.h"
@@ -9,6 +10,8 @@
 #include "ManualTimers.h"
 #include "TestHttpServer.h"
 #include "core/config/AppConfig.h"
+#include "core/diagnostics/DiagnosticsService.h"
+#include "core/diagnostics/ErrorRecords.h"
 #include "core/flags/FeatureFlags.h"
 #include "core/network/ApiClient.h"
 #include "core/storage/PreferenceStore.h"
@@ -137,6 +140,7 @@ private slots:
         server_.route("DELETE", "/api/v1/connections/3f2a9c1e-77b0", answer(json::object()));
         server_.route("DELETE", "/api/v1/connections/c-2", answer(json::object()));
         server_.route("GET", "/api/v1/fence", answer(json::object()));
+        server_.route("POST", "/api/v1/diagnostics/report", answer(json::object()));
     }
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
@@ -149,6 +153,7 @@ private slots:
         mark_ = server_.requests().size();
         AdBlockStats::reset(preferences_.get());
     }
+    void cleanup() { DiagnosticsService::configure({}); }
 
     void firstConnectSendsTheBareBodyAndReachesConnected() {
         auto bloc = makeBloc();
@@ -340,6 +345,7 @@ private slots:
     }
 
     void backendErrorFailsWithItsMessage() {
+        shareDiagnostics();
         server_.route("POST", "/api/v1/connections/connect",
                       CannedResponse{503, "{\"message\":\"No servers available\"}"});
         auto bloc = makeBloc();
@@ -351,9 +357,14 @@ private slots:
                          HttpError::Kind::BadResponse, HttpRequest(), "x",
                          HttpResponse{.status = 503, .data = json{{"message", "No servers available"}}})))
                      .message());
+        settle();
+        QCOMPARE(diagnosticsSent(),
+                 QStringList({"connect-failed|vpn-connect http503|connect failed: " + bloc->state().message(),
+                              "error|vpn-connect http503|connect failed: " + bloc->state().message()}));
     }
 
     void watchdogResetsAStuckConnect() {
+        shareDiagnostics();
         auto bloc = makeBloc();
         bloc->connectRequested(std::nullopt, std::nullopt, false);
         QTRY_COMPARE(platform_->calls.size(), 4);
@@ -368,6 +379,10 @@ private slots:
         // No connection is left to report up.
         emit platform_->statusEvent({VpnTunnelStatus::Connected});
         QCOMPARE(bloc->state(), ConnectionState::failed("Connection timed out. Tap to try again."));
+        settle();
+        QCOMPARE(diagnosticsSent(),
+                 QStringList({"connect-timeout|vpn-watchdog|connect watchdog timeout (no native status)",
+                              "error|vpn-watchdog|connect watchdog timeout (no native status)"}));
     }
 
     void disconnectDuringAConnectDisarmsTheWatchdog() {
@@ -715,6 +730,26 @@ private:
                                                 timers_.factory());
     }
     QList<RecordedRequest> sentSinceMark() const { return server_.requests().mid(mark_); }
+    // With the user's consent, to this test's backend and a record file of the test's own.
+    void shareDiagnostics() {
+        DiagnosticsService::configure(
+            {.consent = [] { return true; },
+             .api = api_,
+             .records = std::make_shared<ErrorRecords>(dir_->filePath("errors.jsonl"))});
+    }
+    // "kind|context|message" of each diagnostics report since the mark, sorted.
+    QStringList diagnosticsSent() const {
+        QStringList reports;
+        for (const RecordedRequest& request : sentSinceMark()) {
+            if (request.path != "/api/v1/diagnostics/report")
+                continue;
+            const json body = bodyOf(request);
+            reports << QString::fromStdString(body.value("kind", "") + "|" + body.value("context", "") + "|" +
+                                              body.value("message", ""));
+        }
+        reports.sort();
+        return reports;
+    }
     QList<ManualTimers::Started> heartbeatTimers() const {
         QList<ManualTimers::Started> periodic;
         for (const auto& timer : *timers_.started)
