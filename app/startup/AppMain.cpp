@@ -8,6 +8,7 @@
 #include "core/di/ServiceRegistry.h"
 #include "core/diagnostics/DiagnosticsService.h"
 #include "core/diagnostics/ErrorHooks.h"
+#include "core/diagnostics/ErrorRecords.h"
 #include "core/flags/FeatureFlags.h"
 #include "core/i18n/LocaleCubit.h"
 #include "core/network/ApiClient.h"
@@ -127,13 +128,18 @@ QCoro::Task<> appMain(channel::BinaryMessenger& messenger, QQuickView& view) {
 
     configureDependencies(messenger);
     AppConfig::initialize();
+    // Before anything talks to the backend, whose failures may be worth a report.
+    DiagnosticsService::configure(
+        {.consent = [] { return serviceRegistry().get<ConsentService>()->crashConsent(); },
+         .api = serviceRegistry().get<ApiClient>(),
+         .records = std::make_shared<ErrorRecords>(ErrorRecords::defaultFilePath())});
     co_await FeatureFlags::load(PreferenceStore::instance(), serviceRegistry().get<ApiClient>()->client());
 
     ServiceRegistry& registry = serviceRegistry();
     registry.get<ThemeCubit>()->load();
     // Before the root view, so its first frame already shows the chosen language and direction.
     registry.get<LocaleCubit>()->load();
-    // The crash reporter collects from the start only for a user who agreed earlier.
+    // The error records stay only for a user who agreed earlier.
     registry.get<ConsentService>()->applyCrashConsent();
     // Owned by the window, which the host closes before the pipe under the push channel.
     auto* push = new PushNotifications(

@@ -158,7 +158,7 @@ std::optional<QString> ClientSession::startClient(std::chrono::milliseconds limi
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Nothing of the caller's desktop: with-keyring gives the client a home, bus and keyring of its own.
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "HOME",
-                             "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+                             "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
         environment.remove(QString::fromLatin1(name));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("KESTROW_STATE_DIR", folder_.filePath("state"));
