@@ -70,21 +70,23 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // Sharing switched on: its record at the backend comes after any report of the failure would have.
-        const qsizetype consentsBefore =
-            session->devServer().output().count("POST /api/v1/users/me/consents");
+        // Sharing switched on: its record at the backend, answered (whatever the answer), comes after any
+        // report of the failure would have.
+        const qsizetype consentsBefore = session->clientOutput().count("/api/v1/users/me/consents");
         openSettings(client);
         if (QTest::currentTestFailed())
             return;
-        const AutomationClient::Poll loaded = client.waitForVisible("tileDiagnostics", kSettleLimit);
-        QVERIFY2(loaded.satisfied, describe(loaded.lastAnswer));
-        QVERIFY(isFalse(value(client, "tileDiagnostics", "checked")));
+        // Off, once the tile has read the stored choice (it may sit below the fold).
+        const AutomationClient::Poll off =
+            client.waitFor("tileDiagnostics", "checked", isFalse, kSettleLimit);
+        QVERIFY2(off.satisfied, describe(off.lastAnswer));
         clickWhenShown(client, "tileDiagnostics");
         const AutomationClient::Poll shared =
             client.waitFor("tileDiagnostics", "checked", isTrue, kSettleLimit);
         QVERIFY2(shared.satisfied, describe(shared.lastAnswer));
+        // The request's line and its answer's line.
         QTRY_VERIFY_WITH_TIMEOUT(
-            session->devServer().output().count("POST /api/v1/users/me/consents") > consentsBefore, 20000);
+            session->clientOutput().count("/api/v1/users/me/consents") >= consentsBefore + 2, 20000);
         const json unsent = diagnosticsOf(*session);
         QVERIFY2(unsent.is_array() && unsent.empty(), unsent.dump(2).c_str());
         QVERIFY(!QFileInfo::exists(recordsOf(*session)));
