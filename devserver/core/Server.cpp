@@ -237,6 +237,9 @@ bool Server::applyFault(const httplib::Request& request, httplib::Response& resp
     if (fault->status) {
         response.status = *fault->status;
         response.set_content(fault->body.dump(), "application/json");
+        // Answered before the request's body was read: that body would otherwise be taken for the next
+        // request on a kept-alive connection.
+        response.set_header("Connection", "close");
         return true;
     }
     return false;

@@ -1,5 +1,6 @@
 // Faults the tests make the devserver answer through its admin endpoint: a matching request gets the
-// fault's status and body instead of its real answer until the faults are cleared; others are untouched.
+// fault's status and body instead of its real answer until the faults are cleared, on a connection that then
+// closes; others are untouched.
 #include "DevServerProcess.h"
 #include "JsonCompare.h"
 #include "SignedHttp.h"
@@ -49,6 +50,9 @@ private slots:
         if (matches) {
             QCOMPARE(faulty.status, 503);
             COMPARE_JSON(faulty.data, body);
+            // The fault answers before the request's body is read, so the connection must not be reused:
+            // the unread body would be taken for the next request.
+            QVERIFY(faulty.headers.contains({"Connection", "close"}));
         } else {
             QCOMPARE(faulty.status, 200);
         }
