@@ -1,7 +1,7 @@
 #include "ServerListCubit.h"
 
+#include "core/network/Ping.h"
 #include "features/vpn/domain/VpnRepository.h"
-#include "features/vpn/infrastructure/Ping.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -1,4 +1,4 @@
-// The latency of a server node as the time a TCP connection to it takes to open, name lookup included.
+// The latency of a host as the time a TCP connection to it takes to open, name lookup included.
 #pragma once
 
 #include <QString>

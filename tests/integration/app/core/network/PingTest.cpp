@@ -1,6 +1,6 @@
 // Latency probes as real TCP connects on loopback: an answering port gives a time, a refused port or a
 // name that does not resolve gives none, and a connect nobody answers keeps the event loop turning.
-#include "features/vpn/infrastructure/Ping.h"
+#include "core/network/Ping.h"
 
 #include "Await.h"
 #include "BlackholeEndpoint.h"
