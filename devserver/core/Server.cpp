@@ -85,6 +85,23 @@ void Server::authorisedRoute(const std::string& method, const std::string& patte
 void Server::openRoute(const std::string& method, const std::string& pattern, Handler handler) {
     add(method, pattern, Check::None, std::move(handler));
 }
+void Server::openStreamedPost(const std::string& pattern, StreamedHandler handler) {
+    auto serve = [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response,
+                                                const httplib::ContentReader& reader) {
+        Call call{request, response, nullptr, {}, {}};
+        try {
+            handler(call, reader);
+        } catch (const BadRequest& bad) {
+            answer(response, 400, bad.message);
+        } catch (const std::exception& error) {
+            std::cerr << "devserver: " << request.method << ' ' << rawPath(request)
+                      << " failed: " << error.what() << std::endl;
+            answer(response, 500, "Internal server error");
+        }
+    };
+    http_->Post(pattern, serve);
+}
+
 void Server::adminRoute(const std::string& method, const std::string& pattern, Handler handler) {
     add(method, pattern, Check::Admin, std::move(handler));
 }

@@ -38,6 +38,7 @@ public:
     void signedRoute(const std::string& method, const std::string& pattern, Handler handler) override;
     void authorisedRoute(const std::string& method, const std::string& pattern, Handler handler) override;
     void openRoute(const std::string& method, const std::string& pattern, Handler handler) override;
+    void openStreamedPost(const std::string& pattern, StreamedHandler handler) override;
     void adminRoute(const std::string& method, const std::string& pattern, Handler handler) override;
 
     // Binds (port 0 picks a free one) and answers the port, or -1.

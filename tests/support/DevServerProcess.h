@@ -55,6 +55,8 @@ public:
     QByteArray signingKey() const { return signingKey_; }
     QByteArray adminToken() const { return adminToken_; }
     QByteArray certificateSha256() const { return certificateSha256_; }
+    // The server's process, e.g. to read its memory figures under /proc.
+    qint64 processId() const { return process_.processId(); }
     // Everything the server printed so far.
     QByteArray output();
 
