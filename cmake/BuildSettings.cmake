@@ -23,6 +23,14 @@ set(KESTROW_APPLE_TOKEN_URL "https://127.0.0.1:8443/oauth/apple/token" CACHE STR
     "Apple's token endpoint")
 set(KESTROW_APPLE_REDIRECT_URL "https://127.0.0.1:8443/oauth/apple/return" CACHE STRING
     "The service's https page registered with Apple, which hands the answer on to the client on loopback")
+# The speed test measures against a public speed-test service (GET /__down, POST /__up) and times TCP
+# connects to a latency target; a development build points all three at the devserver.
+set(KESTROW_SPEED_TEST_URL "https://speed.cloudflare.com" CACHE STRING
+    "HTTPS origin of the speed-test service, without a path")
+set(KESTROW_LATENCY_HOST "1.1.1.1" CACHE STRING
+    "Host the speed test times TCP connects to")
+set(KESTROW_LATENCY_PORT "443" CACHE STRING
+    "Port the speed test times TCP connects to")
 option(KESTROW_DEBUG "Debug switch of the client (logs request and response bodies)" OFF)
 set(KESTROW_BUILD_NUMBER "1" CACHE STRING
     "Build number shown after the version (\"v0.1.0 (42)\"); release builds count it up")
@@ -32,6 +40,16 @@ endif()
 
 if(NOT KESTROW_API_BASE_URL MATCHES "^https://.+/api/v1$")
     message(FATAL_ERROR "KESTROW_API_BASE_URL must be an https URL ending in /api/v1, got '${KESTROW_API_BASE_URL}'")
+endif()
+
+if(NOT KESTROW_SPEED_TEST_URL MATCHES "^https://[^/]+$")
+    message(FATAL_ERROR "KESTROW_SPEED_TEST_URL must be an https origin without a path, got '${KESTROW_SPEED_TEST_URL}'")
+endif()
+if(KESTROW_LATENCY_HOST STREQUAL "")
+    message(FATAL_ERROR "KESTROW_LATENCY_HOST must name a host")
+endif()
+if(NOT KESTROW_LATENCY_PORT MATCHES "^[0-9]+$" OR KESTROW_LATENCY_PORT LESS 1 OR KESTROW_LATENCY_PORT GREATER 65535)
+    message(FATAL_ERROR "KESTROW_LATENCY_PORT must be a port from 1 to 65535, got '${KESTROW_LATENCY_PORT}'")
 endif()
 
 if(KESTROW_SIGNING_SECRET_FILE STREQUAL "")

@@ -29,6 +29,9 @@ AppConfig AppConfig::fromBuild() {
                     .authorizeUrl = QStringLiteral(KESTROW_APPLE_AUTHORIZE_URL),
                     .tokenUrl = QStringLiteral(KESTROW_APPLE_TOKEN_URL),
                     .redirectUrl = QStringLiteral(KESTROW_APPLE_REDIRECT_URL)};
+    config.speedTest = {.serviceUrl = QStringLiteral(KESTROW_SPEED_TEST_URL),
+                        .latencyHost = QStringLiteral(KESTROW_LATENCY_HOST),
+                        .latencyPort = quint16(KESTROW_LATENCY_PORT)};
     return config;
 }
 

@@ -1,5 +1,5 @@
 // The configuration record: API base URL, request-signing key, certificate pins, the social sign-in
-// providers and the debug switch.
+// providers, the speed test's service and latency target, and the debug switch.
 //
 // Its values are fixed when the client is built (see cmake/BuildSettings.cmake); nothing reads them from
 // disk or the environment. There is exactly one per process: initialize() creates it, instance() reads it,
@@ -25,6 +25,14 @@ struct OAuthClientConfig {
     bool configured() const { return !clientId.isEmpty(); }
 };
 
+// What the speed test measures against: a speed-test service's origin (it serves GET /__down and
+// POST /__up) and the host and port whose TCP connects it times.
+struct SpeedTestConfig {
+    QString serviceUrl;
+    QString latencyHost;
+    quint16 latencyPort = 0;
+};
+
 class AppConfig {
 public:
     QString apiBaseUrl;
@@ -34,6 +42,7 @@ public:
     QStringList certSha256Pins;
     OAuthClientConfig google;
     OAuthClientConfig apple;
+    SpeedTestConfig speedTest;
 
     // The values this client was built with.
     static AppConfig fromBuild();
