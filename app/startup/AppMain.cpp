@@ -43,6 +43,7 @@ Q_IMPORT_QML_PLUGIN(Kestrow_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_VpnPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestrow_SupportPlugin)
+Q_IMPORT_QML_PLUGIN(Kestrow_ToolsPlugin)
 
 namespace kestrow {
 
