@@ -32,7 +32,9 @@ struct ManualTimers {
     bool fire(std::chrono::milliseconds delay) const {
         for (const Started& timer : *started) {
             if (timer.delay == delay && timer.handle) {
-                timer.onFire();
+                // What it runs may start timers of its own, which moves the list under this loop.
+                const std::function<void()> onFire = timer.onFire;
+                onFire();
                 return true;
             }
         }

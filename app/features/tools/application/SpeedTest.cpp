@@ -103,27 +103,41 @@ QCoro::Task<> SpeedTest::work() {
     while (!deadlinePassed()) {
         auto handle = std::make_shared<CancelToken>();
         run_->handles.push_back(handle);
-        if (phase == Phase::Download) {
-            co_await client->download(kDownloadBytes, handle, [self, handle](qint64 length) {
-                if (!self || self->closed_)
-                    return;
-                self->count(length);
-                if (self->deadlinePassed())
-                    handle->cancel();
-            });
-        } else {
-            qint64 reported = 0;
-            co_await client->upload(uploadBody_, handle, [self, &reported](qint64 sentSoFar) {
-                const qint64 sent = sentSoFar - reported;
-                reported = sentSoFar;
-                if (self && !self->closed_)
-                    self->count(sent);
-            });
-        }
+        // The transfer is made apart from the co_await: temporaries that live across a suspension are
+        // destroyed twice by the compiler we build with.
+        QCoro::Task<bool> transfer = phase == Phase::Download
+                                         ? client->download(kDownloadBytes, handle, downloadCounter(handle))
+                                         : client->upload(uploadBody_, handle, uploadCounter());
+        co_await std::move(transfer);
         if (!self || closed_)
             co_return;
     }
     workerEnded();
+}
+
+std::function<void(qint64)> SpeedTest::downloadCounter(const std::shared_ptr<CancelToken>& handle) {
+    return [self = QPointer<SpeedTest>(this), handle = std::weak_ptr<CancelToken>(handle),
+            stopped = false](qint64 length) mutable {
+        if (stopped || !self || self->closed_)
+            return;
+        self->count(length);
+        if (!self->deadlinePassed())
+            return;
+        stopped = true;
+        // Later, not from inside the reply's own read: the cancel ends the transfer, and its worker would
+        // go on from there.
+        if (const std::shared_ptr<CancelToken> token = handle.lock())
+            QMetaObject::invokeMethod(token.get(), &CancelToken::cancel, Qt::QueuedConnection);
+    };
+}
+
+std::function<void(qint64)> SpeedTest::uploadCounter() {
+    return [self = QPointer<SpeedTest>(this), reported = qint64(0)](qint64 sentSoFar) mutable {
+        const qint64 sent = sentSoFar - reported;
+        reported = sentSoFar;
+        if (self && !self->closed_)
+            self->count(sent);
+    };
 }
 
 void SpeedTest::count(qint64 bytes) {

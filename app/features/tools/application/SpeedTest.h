@@ -108,6 +108,10 @@ private:
     QCoro::Task<> measureLatency();
     void startTransfers(Phase phase);
     QCoro::Task<> work();
+    // What a transfer reports as it goes: a download's pieces count up to the first after the deadline,
+    // which ends the request; an upload counts what went out since its last report.
+    std::function<void(qint64)> downloadCounter(const std::shared_ptr<CancelToken>& handle);
+    std::function<void(qint64)> uploadCounter();
     void count(qint64 bytes);
     void workerEnded();
     void finishTransfers();

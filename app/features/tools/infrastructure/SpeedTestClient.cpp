@@ -48,11 +48,10 @@ QCoro::Task<bool> SpeedTestClient::download(qint64 bytes, std::shared_ptr<Cancel
         manager_.get(request(QStringLiteral("/__down?bytes=%1").arg(bytes))));
     QNetworkReply* const raw = reply.get();
     raw->setReadBufferSize(kReadBuffer);
-    // Reads what has arrived, piece by piece. A callback may end this very transfer: the reply is then
-    // closed, its reads fail and the loop stops.
+    // Reads what has arrived, piece by piece; nothing once the transfer was cancelled.
     const auto drain = [raw, onChunk = std::move(onChunk)] {
         static thread_local QByteArray scratch(kReadPiece, Qt::Uninitialized);
-        for (;;) {
+        while (raw->isOpen()) {
             const qint64 length = raw->read(scratch.data(), kReadPiece);
             if (length <= 0)
                 return;
