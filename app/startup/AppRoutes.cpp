@@ -3,6 +3,7 @@
 #include "features/auth/AuthFeature.h"
 #include "features/settings/SettingsFeature.h"
 #include "features/support/SupportFeature.h"
+#include "features/tools/ToolsFeature.h"
 #include "features/vpn/VpnFeature.h"
 
 namespace kestrow {
@@ -18,6 +19,7 @@ QList<RouteDefinition> appRoutes(ServiceRegistry& registry) {
     }
     routes.append(settingsRoutes(registry));
     routes.append(supportRoutes(registry));
+    routes.append(toolsRoutes(registry));
     return routes;
 }
 

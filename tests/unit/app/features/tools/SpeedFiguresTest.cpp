@@ -1,6 +1,8 @@
-// The speed test's arithmetic: latency figures from a series of connects, and a transfer phase's live
-// speed and result from the chunks that arrived when.
+// The speed test's arithmetic: latency figures from a series of connects, a transfer phase's live speed
+// and result from the chunks that arrived when, and the gauge: where a speed sits on the dial, how it
+// reads, and the needle easing towards it frame by frame while the graph samples it.
 #include "features/tools/domain/LatencySummary.h"
+#include "features/tools/domain/SpeedGauge.h"
 #include "features/tools/domain/ThroughputMeter.h"
 
 #include <QTest>
@@ -20,6 +22,7 @@ constexpr qint64 kPhaseStart = 40'000;
 Q_DECLARE_METATYPE(Attempts)
 Q_DECLARE_METATYPE(Chunks)
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(std::optional<double>)
 
 class SpeedFiguresTest : public QObject {
     Q_OBJECT
@@ -96,6 +99,95 @@ private slots:
         for (const auto& [bytes, at] : chunks)
             meter.add(bytes, kPhaseStart + at);
         QCOMPARE(meter.result(kPhaseStart + endMs), mbps);
+    }
+
+    void gaugePosition_data() {
+        QTest::addColumn<double>("mbps");
+        QTest::addColumn<double>("position");
+        QTest::newRow("nothing") << 0.0 << 0.0;
+        QTest::newRow("below nothing") << -3.0 << 0.0;
+        QTest::newRow("half the first segment") << 0.5 << 0.5 / 9;
+        QTest::newRow("on a mark") << 10.0 << 3.0 / 9;
+        QTest::newRow("30 Mbps") << 30.0 << (4 + 5.0 / 25) / 9;
+        QTest::newRow("the last mark") << 1000.0 << 1.0;
+        QTest::newRow("beyond the scale") << 2000.0 << 1.0;
+    }
+    void gaugePosition() {
+        QFETCH(double, mbps);
+        QFETCH(double, position);
+        QCOMPARE(speedgauge::position(mbps), position);
+    }
+
+    void speedsRead_data() {
+        QTest::addColumn<std::optional<double>>("mbps");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("absent") << std::optional<double>() << "—";
+        QTest::newRow("nothing") << std::optional<double>(0) << "0.0";
+        QTest::newRow("one decimal") << std::optional<double>(42.46) << "42.5";
+        QTest::newRow("rounds up to 100") << std::optional<double>(99.96) << "100.0";
+        QTest::newRow("whole from 100") << std::optional<double>(100.2) << "100";
+        QTest::newRow("large") << std::optional<double>(940.7) << "941";
+    }
+    void speedsRead() {
+        QFETCH(std::optional<double>, mbps);
+        QFETCH(QString, text);
+        QCOMPARE(speedgauge::speedText(mbps), text);
+    }
+
+    // Each frame closes 16 % of the gap; a step under 0.02 lands on the speed itself, so the needle stops.
+    void theNeedleEasesAndSettles() {
+        GaugeMotion motion;
+        QVERIFY(motion.frame(100, 0, false).moved);
+        QCOMPARE(motion.shown(), 16.0);
+        motion.frame(100, 16, false);
+        QCOMPARE(motion.shown(), 16 + 84 * 0.16);
+        int frames = 2;
+        while (!motion.settledAt(100) && frames < 1000) {
+            motion.frame(100, 16 * frames, false);
+            ++frames;
+        }
+        QCOMPARE(motion.shown(), 100.0);
+        QVERIFY(frames < 60);
+        QVERIFY(!motion.frame(100, 16 * frames, false).moved);
+        // Down again to nothing.
+        while (!motion.settledAt(0))
+            motion.frame(0, 16 * ++frames, false);
+        QCOMPARE(motion.shown(), 0.0);
+    }
+
+    void marksPassedAreCountedOnce() {
+        GaugeMotion motion;
+        QList<int> passedAt;
+        for (int frame = 0; frame < 80; ++frame) {
+            if (motion.frame(30, frame * 16, false).markPassed)
+                passedAt << motion.lastMark();
+        }
+        // 1, 5, 10 and 25 Mbps, each once, on the way up to 30.
+        QCOMPARE(passedAt, (QList<int>{1, 2, 3, 4}));
+        // Falling back is no tick.
+        for (int frame = 80; frame < 160; ++frame)
+            QVERIFY(!motion.frame(0, frame * 16, false).markPassed);
+        QCOMPARE(motion.lastMark(), 0);
+        motion.reset();
+        QCOMPARE(motion.lastMark(), 0);
+    }
+
+    // At most one sample every 70 ms, the newest 150 kept, none while not sampling.
+    void theGraphSamplesEvery70Ms() {
+        GaugeMotion motion;
+        motion.frame(10, 0, false);
+        QVERIFY(motion.samples().isEmpty());
+        QVERIFY(motion.frame(10, 1000, true).sampled);
+        QVERIFY(!motion.frame(10, 1069, true).sampled);
+        QVERIFY(motion.frame(10, 1070, true).sampled);
+        QCOMPARE(motion.samples().size(), 2);
+        for (int i = 0; i < 200; ++i)
+            motion.frame(i, 2000 + i * 70, true);
+        QCOMPARE(motion.samples().size(), GaugeMotion::kMaxSamples);
+        QCOMPARE(motion.samples().last(), motion.shown());
+        motion.clearSamples();
+        QVERIFY(motion.samples().isEmpty());
+        QVERIFY(motion.frame(10, 2000 + 199 * 70, true).sampled);
     }
 };
 
