@@ -9,6 +9,7 @@
 #include "ClientSteps.h"
 #include "DevServerProcess.h"
 #include "FakeAuthRepository.h"
+#include "OwnKeyring.h"
 #include "RootViewHarness.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/flags/FeatureFlags.h"
@@ -29,8 +30,6 @@
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
-#include <vector>
 
 using namespace kestrow;
 using namespace kestrow::testing;
@@ -42,8 +41,6 @@ constexpr std::chrono::milliseconds kWarmUp = 1s;
 constexpr std::chrono::milliseconds kMeasured = 5s;
 const QSize kWindow(1280, 800);
 const char* const kEmptyWindowFlag = "--empty-window";
-// Set once the bench runs inside a keyring of its own.
-const char* const kInKeyring = "KESTROW_BENCH_IN_KEYRING";
 
 double processCpuSeconds() {
     timespec now{};
@@ -249,17 +246,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool emptyWindow = argc > 1 && qstrcmp(argv[1], kEmptyWindowFlag) == 0;
-    // The screen's sidebar reads the signed-in account from the keychain: the bench runs again inside a
-    // D-Bus session and keyring of its own, so that it never touches, or prompts for, the desktop's.
-    if (!emptyWindow && qEnvironmentVariableIsEmpty(kInKeyring)) {
-        qputenv(kInKeyring, "1");
-        std::vector<char*> command{const_cast<char*>(KESTROW_WITH_KEYRING)};
-        command.insert(command.end(), argv, argv + argc);
-        command.push_back(nullptr);
-        ::execv(KESTROW_WITH_KEYRING, command.data());
-        std::perror(KESTROW_WITH_KEYRING);
+    // The screen's sidebar reads the signed-in account from the keychain.
+    if (!emptyWindow && !kestrow::bench::inOwnKeyring(argc, argv))
         return 1;
-    }
     QGuiApplication app(argc, argv);
     if (emptyWindow)
         return showEmptyWindow(app);

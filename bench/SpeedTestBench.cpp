@@ -5,6 +5,7 @@
 // lines; Google Benchmark's options, which ./dev bench passes to every benchmark, are ignored.
 #include "ClientSession.h"
 #include "ClientSteps.h"
+#include "OwnKeyring.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,15 +14,12 @@
 #include <QTest>
 #include <cstdio>
 #include <unistd.h>
-#include <vector>
 
 using namespace kestrow::testing;
 using json = nlohmann::ordered_json;
 
 namespace {
 
-// Set once the bench runs inside a keyring of its own.
-const char* const kInKeyring = "KESTROW_BENCH_IN_KEYRING";
 constexpr std::chrono::milliseconds kAtRest{3000};
 constexpr std::chrono::milliseconds kRunLimit{40000};
 
@@ -118,17 +116,8 @@ private slots:
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The client keeps the account in the keychain: the bench runs again inside a D-Bus session and keyring
-    // of its own, so that it never touches, or prompts for, the desktop's.
-    if (qEnvironmentVariableIsEmpty(kInKeyring)) {
-        qputenv(kInKeyring, "1");
-        std::vector<char*> command{const_cast<char*>(KESTROW_WITH_KEYRING)};
-        command.insert(command.end(), argv, argv + argc);
-        command.push_back(nullptr);
-        ::execv(KESTROW_WITH_KEYRING, command.data());
-        std::perror(KESTROW_WITH_KEYRING);
+    if (!kestrow::bench::inOwnKeyring(argc, argv))
         return 1;
-    }
     QGuiApplication app(argc, argv);
     if (const std::optional<QString> reason = ClientSession::unavailableReason()) {
         std::printf("speed test: skipped, %s\n", qPrintable(*reason));
