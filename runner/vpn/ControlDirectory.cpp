@@ -1,9 +1,10 @@
 #include "ControlDirectory.h"
 
+#include "vpn/FolderWatch.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSaveFile>
-#include <QThread>
 
 namespace kestrow::runner {
 
@@ -35,34 +36,48 @@ std::optional<QString> ControlDirectory::status() const {
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
-bool ControlDirectory::pollStatus(const QString& equals, std::chrono::milliseconds timeout) const {
-    const QDeadlineTimer deadline(timeout);
-    if (deadline.hasExpired())
-        return false;
-    for (;;) {
-        if (const auto current = status()) {
+bool ControlDirectory::waitForStatus(const QString& equals, std::chrono::milliseconds timeout) const {
+    return waitUntil(
+        [&equals](const std::optional<QString>& current) -> std::optional<bool> {
+            if (!current)
+                return std::nullopt;
             if (*current == equals)
+                return true;
+            // The helper may pass "starting" between two looks at the folder.
+            if (equals == QLatin1String("starting") && *current == QLatin1String("up"))
                 return true;
             if (equals == QLatin1String("up") &&
                 (*current == QLatin1String("failed") || *current == QLatin1String("down")))
                 return false;
-        }
-        QThread::msleep(200);
-        if (deadline.hasExpired())
-            return false;
-    }
+            return std::nullopt;
+        },
+        timeout);
 }
 
-bool ControlDirectory::pollStatusAny(const QStringList& values, std::chrono::milliseconds timeout) const {
+bool ControlDirectory::waitForAnyStatus(const QStringList& values, std::chrono::milliseconds timeout) const {
+    return waitUntil(
+        [&values](const std::optional<QString>& current) -> std::optional<bool> {
+            if (current && values.contains(*current))
+                return true;
+            return std::nullopt;
+        },
+        timeout);
+}
+
+bool ControlDirectory::waitUntil(
+    const std::function<std::optional<bool>(const std::optional<QString>&)>& decide,
+    std::chrono::milliseconds timeout) const {
     const QDeadlineTimer deadline(timeout);
     if (deadline.hasExpired())
         return false;
+    // Watching before the first look, so that a status written in between is not missed.
+    const FolderWatch watch(path_);
     for (;;) {
-        if (values.contains(status().value_or(QString())))
-            return true;
-        QThread::msleep(150);
+        if (const std::optional<bool> decided = decide(status()))
+            return *decided;
         if (deadline.hasExpired())
             return false;
+        watch.waitForChange(deadline);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace kestrow::runner {
@@ -24,13 +25,18 @@ public:
     // The helper's status, trimmed; nothing when it cannot be read.
     std::optional<QString> status() const;
 
-    // Waits until the status is exactly `equals`, polling every 0.2 s; waiting for "up" ends at once on
-    // "failed" or "down".
-    bool pollStatus(const QString& equals, std::chrono::milliseconds timeout) const;
-    // Waits until the status is any of `values`, polling every 0.15 s.
-    bool pollStatusAny(const QStringList& values, std::chrono::milliseconds timeout) const;
+    // Waits until the status is exactly `equals`, or for "starting" anything after it ("up"); waiting for
+    // "up" ends at once on "failed" or "down". The wait ends as soon as the helper writes the status.
+    bool waitForStatus(const QString& equals, std::chrono::milliseconds timeout) const;
+    // Waits until the status is any of `values`.
+    bool waitForAnyStatus(const QStringList& values, std::chrono::milliseconds timeout) const;
 
 private:
+    // Reads the status, then again whenever something in the folder changes, until `decide` answers or
+    // the time is up (false then).
+    bool waitUntil(const std::function<std::optional<bool>(const std::optional<QString>&)>& decide,
+                   std::chrono::milliseconds timeout) const;
+
     QString path_;
 };
 

@@ -97,8 +97,8 @@ void VpnPlugin::reconnectIfNeeded() {
     const QPointer<VpnPlugin> plugin(this);
     const ControlDirectory control = control_;
     QThreadPool::globalInstance()->start([plugin, control] {
-        control.pollStatus(QStringLiteral("starting"), 4s);
-        const bool up = control.pollStatus(QStringLiteral("up"), 30s);
+        control.waitForStatus(QStringLiteral("starting"), 4s);
+        const bool up = control.waitForStatus(QStringLiteral("up"), 30s);
         QMetaObject::invokeMethod(plugin.data(), [plugin, up] {
             if (plugin)
                 plugin->finishReconnect(up);
@@ -228,8 +228,8 @@ void VpnPlugin::handleConnect(const MethodCall& call, bool isSwitch, const Metho
     }
 
     control_.request(QStringLiteral("connect"));
-    control_.pollStatus(QStringLiteral("starting"), 4s);
-    if (!control_.pollStatus(QStringLiteral("up"), 30s)) {
+    control_.waitForStatus(QStringLiteral("starting"), 4s);
+    if (!control_.waitForStatus(QStringLiteral("up"), 30s)) {
         result.error(vpn::errorCode::kStartFailed, QStringLiteral("Tunnel did not come up"));
         emitStatus(TunnelStatus::Failed, vpn::failure::kStartFailed);
         return;
@@ -252,7 +252,7 @@ void VpnPlugin::handleDisconnect(const MethodResult& result) {
     emitStatus(TunnelStatus::Disconnecting);
     stopTimers();
     control_.request(QStringLiteral("stop"));
-    control_.pollStatusAny({QStringLiteral("idle"), QStringLiteral("down"), QStringLiteral("failed")}, 8s);
+    control_.waitForAnyStatus({QStringLiteral("idle"), QStringLiteral("down"), QStringLiteral("failed")}, 8s);
     utunName_.reset();
     emitStatus(TunnelStatus::Idle);
     result.success();
@@ -280,7 +280,7 @@ void VpnPlugin::handleGetInstalledApps(const MethodResult& result) {
 void VpnPlugin::disconnectTap() {
     stopTimers();
     control_.request(QStringLiteral("stop"));
-    control_.pollStatusAny({QStringLiteral("idle"), QStringLiteral("down"), QStringLiteral("failed")}, 8s);
+    control_.waitForAnyStatus({QStringLiteral("idle"), QStringLiteral("down"), QStringLiteral("failed")}, 8s);
     utunName_.reset();
     emitStatus(TunnelStatus::Idle);
 }
@@ -289,7 +289,7 @@ void VpnPlugin::appWillTerminate() {
     if (!platform_.helper->isRunning())
         return;
     control_.request(QStringLiteral("stop"));
-    control_.pollStatusAny({QStringLiteral("idle"), QStringLiteral("down")}, 6s);
+    control_.waitForAnyStatus({QStringLiteral("idle"), QStringLiteral("down")}, 6s);
 }
 
 void VpnPlugin::emitStatus(TunnelStatus status, const std::optional<QString>& error) {

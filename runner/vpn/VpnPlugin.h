@@ -3,7 +3,7 @@
 // running tunnel.
 //
 // It lives on the host thread. Calls are handled strictly one after another in arrival order; the
-// sequences block this thread in their polls, which is why it is not the GUI thread.
+// sequences block this thread in their waits for the helper, which is why it is not the GUI thread.
 #pragma once
 
 #include "ControlDirectory.h"

@@ -1,10 +1,11 @@
-// The control directory the host shares with the helper: atomic writes, requests, and the status polls
-// with their early endings.
+// The control directory the host shares with the helper: atomic writes, requests, and the status waits
+// with their early endings, which also see a status the helper writes while they wait.
 #include "vpn/ControlDirectory.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <thread>
 
@@ -24,7 +25,7 @@ void writeStatus(const QTemporaryDir& dir, const QByteArray& word) {
 class ControlDirectoryTest : public QObject {
     Q_OBJECT
 private slots:
-    void pollStatus_data() {
+    void waitForStatus_data() {
         QTest::addColumn<QByteArray>("status");
         QTest::addColumn<QString>("wanted");
         QTest::addColumn<bool>("found");
@@ -33,26 +34,58 @@ private slots:
         QTest::newRow("UP is not up") << QByteArray("UP") << "up" << false;
         QTest::newRow("failed ends the wait for up") << QByteArray("failed") << "up" << false;
         QTest::newRow("down ends the wait for up") << QByteArray("down") << "up" << false;
+        QTest::newRow("up is past starting") << QByteArray("up") << "starting" << true;
+        // Left from an earlier connect: the wait for this one's start goes on.
+        QTest::newRow("failed is not past starting") << QByteArray("failed") << "starting" << false;
         QTest::newRow("missing file") << QByteArray() << "up" << false;
     }
-    void pollStatus() {
+    void waitForStatus() {
         QFETCH(QByteArray, status);
         QFETCH(QString, wanted);
         QFETCH(bool, found);
         QTemporaryDir dir;
         if (!status.isEmpty())
             writeStatus(dir, status);
-        QCOMPARE(ControlDirectory(dir.path()).pollStatus(wanted, 300ms), found);
+        QCOMPARE(ControlDirectory(dir.path()).waitForStatus(wanted, 300ms), found);
     }
 
-    void pollStatusAnyAcceptsEachValue() {
+    // The helper replaces the status file (a temporary file renamed over it) while the host waits.
+    void aWaitSeesTheStatusWrittenMeanwhile() {
+        QTemporaryDir dir;
+        writeStatus(dir, "down\n");
+        std::thread helper([&dir] {
+            QThread::msleep(100);
+            for (const QByteArray word : {"starting\n", "up\n"}) {
+                QFile next(dir.filePath("status.tmp"));
+                if (next.open(QIODevice::WriteOnly)) {
+                    next.write(word);
+                    next.close();
+                    QFile::remove(dir.filePath("status"));
+                    QFile::rename(dir.filePath("status.tmp"), dir.filePath("status"));
+                }
+                QThread::msleep(50);
+            }
+        });
+        const ControlDirectory control(dir.path());
+        const bool started = control.waitForStatus("starting", 30s);
+        const bool up = control.waitForStatus("up", 30s);
+        helper.join();
+        QVERIFY(started);
+        QVERIFY(up);
+    }
+
+    void aFolderThatCannotBeWatchedIsStillRead() {
+        QVERIFY(!ControlDirectory("/nonexistent/kestrow/control").waitForStatus("up", 300ms));
+    }
+
+    void waitForAnyStatusAcceptsEachValue() {
         QTemporaryDir dir;
         const ControlDirectory control(dir.path());
-        QVERIFY(!control.pollStatusAny({"idle", "down", "failed"}, 200ms));
+        QVERIFY(!control.waitForAnyStatus({"idle", "down", "failed"}, 200ms));
         writeStatus(dir, "down\n");
-        QVERIFY(control.pollStatusAny({"idle", "down", "failed"}, 200ms));
-        QVERIFY(!control.pollStatusAny({"idle"}, 200ms));
-        QVERIFY(!control.pollStatus("idle", 0ms));
+        QVERIFY(control.waitForAnyStatus({"idle", "down", "failed"}, 200ms));
+        QVERIFY(!control.waitForAnyStatus({"idle"}, 200ms));
+        QVERIFY(!control.waitForStatus("idle", 0ms));
     }
 
     void requestsAreEmptyFilesAndReplaceOldOnes() {
