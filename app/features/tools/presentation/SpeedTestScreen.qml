@@ -107,6 +107,18 @@ RoutePage {
         }
     }
 
+    component FooterText: Text {
+        color: Theme.textSecondary
+        font.family: Theme.fontFamily
+        font.pixelSize: 13 * Theme.textScale
+    }
+
+    component Separator: FooterText {
+        leftPadding: 10
+        rightPadding: 10
+        text: "·"
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.leftMargin: 24
@@ -263,50 +275,52 @@ RoutePage {
 
         // qmllint enable unqualified
 
-        // "Jitter 3 ms   ·   Loss 0 %   ·   via Cloudflare", or the invitation before the first figures.
+        // "Jitter 3 ms   ·   Loss 0%   ·   via Cloudflare", or the invitation before the first figures. Each
+        // piece is a text of one script, so that a right-to-left language reads the line from the right with
+        // every figure still followed by its unit.
+        FooterText {
+            Layout.alignment: Qt.AlignHCenter
+            visible: !page.latencyKnown
+            text: Texts.current.tapToTest
+        }
         Row {
             Layout.alignment: Qt.AlignHCenter
+            visible: page.latencyKnown
+            spacing: 4
 
-            readonly property font footerFont: Qt.font({ family: Theme.fontFamily,
-                                                         pixelSize: 13 * Theme.textScale })
+            FooterText {
+                text: Texts.current.jitter
+            }
+            Row {
+                LayoutMirroring.enabled: false
+                spacing: 4
 
-            Text {
-                visible: !page.latencyKnown
-                text: Texts.current.tapToTest
-                color: Theme.textSecondary
-                font: parent.footerFont
+                FooterText {
+                    objectName: "speedJitter"
+                    text: page.vm ? page.vm.jitterText : ""
+                }
+                FooterText {
+                    text: "ms"
+                }
             }
-            Text {
-                visible: page.latencyKnown
-                text: Texts.current.jitter + " "
-                color: Theme.textSecondary
-                font: parent.footerFont
+            Separator {}
+            FooterText {
+                text: Texts.current.packetLoss
             }
-            Text {
-                objectName: "speedJitter"
-                visible: page.latencyKnown
-                text: page.vm ? page.vm.jitterText : ""
-                color: Theme.textSecondary
-                font: parent.footerFont
+            Row {
+                LayoutMirroring.enabled: false
+
+                FooterText {
+                    objectName: "speedLoss"
+                    text: page.vm ? page.vm.lossText : ""
+                }
+                FooterText {
+                    text: "%"
+                }
             }
-            Text {
-                visible: page.latencyKnown
-                text: " ms   ·   " + Texts.current.packetLoss + " "
-                color: Theme.textSecondary
-                font: parent.footerFont
-            }
-            Text {
-                objectName: "speedLoss"
-                visible: page.latencyKnown
-                text: page.vm ? page.vm.lossText : ""
-                color: Theme.textSecondary
-                font: parent.footerFont
-            }
-            Text {
-                visible: page.latencyKnown
-                text: "%   ·   via Cloudflare"
-                color: Theme.textSecondary
-                font: parent.footerFont
+            Separator {}
+            FooterText {
+                text: "via Cloudflare"
             }
         }
     }
