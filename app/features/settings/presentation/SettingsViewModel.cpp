@@ -6,6 +6,7 @@
 #include "core/widgets/MessageBar.h"
 #include "features/settings/application/SettingsCubit.h"
 
+#include <QDebug>
 #include <QPointer>
 
 namespace kestrow {
@@ -60,6 +61,9 @@ void SettingsViewModel::openLegalPage(const QString& path) {
 }
 
 void SettingsViewModel::signOut() {
+    // The sign-out's own steps log nothing until the backend is called; this tells a lost click from a
+    // sign-out that waits on the keychain.
+    qDebug() << "[Settings] signing out";
     launch(signOutThenLeave());
 }
 
