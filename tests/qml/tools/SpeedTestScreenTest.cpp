@@ -14,6 +14,7 @@
 #include "core/di/ServiceRegistry.h"
 #include "core/i18n/LocaleCubit.h"
 #include "core/theme/ThemeCubit.h"
+#include "core/utils/SharedResult.h"
 #include "features/tools/domain/SpeedGauge.h"
 #include "features/tools/infrastructure/SpeedTestClient.h"
 #include "features/tools/presentation/SpeedTestViewModel.h"
@@ -23,11 +24,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
-#include <qcorotimer.h>
 
 using namespace kestrow;
 using namespace kestrow::testing;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -62,7 +61,7 @@ private slots:
     void init() {
         RootViewHarness::failOnWarnings();
         *now_ = 100'000;
-        latencyReleased_ = false;
+        latency_ = std::make_shared<SharedResult<bool>>();
         timers_ = ManualTimers();
         QVERIFY(root_->openView());
     }
@@ -97,7 +96,7 @@ private slots:
         QVERIFY(!root_->item("speedGauge")->isEnabled());
         QVERIFY(root_->save("speed-test/ping-" + look));
 
-        latencyReleased_ = true;
+        latency_->set(true);
         QTRY_COMPARE(phase(), QString("download"));
         QCOMPARE(text("speedPing"), QString("12"));
         QCOMPARE(text("speedJitter"), QString("1"));
@@ -120,7 +119,7 @@ private slots:
         QTRY_VERIFY(!vm_->needsFrames());
         QVERIFY(root_->save("speed-test/done-" + look));
 
-        latencyReleased_ = false;
+        latency_ = std::make_shared<SharedResult<bool>>();
         QVERIFY(root_->click("speedAgain"));
         QTRY_COMPARE(phase(), QString("ping"));
         QCOMPARE(text("speedDownload"), QString("—"));
@@ -130,7 +129,7 @@ private slots:
     // Leaving the page mid-run ends the test: no phase follows and no frame is asked for.
     void leavingThePageStopsTheTest() {
         openSpeedTest();
-        latencyReleased_ = true;
+        latency_->set(true);
         QVERIFY(root_->click("speedGauge"));
         QTRY_COMPARE(phase(), QString("download"));
         QVERIFY(vm_->needsFrames());
@@ -166,8 +165,8 @@ private:
 
     // Three connects answer in 10, 12 and 14 ms and five are lost, once the test lets them.
     QCoro::Task<std::optional<qint64>> probe() {
-        while (!latencyReleased_)
-            co_await QCoro::sleepFor(20ms);
+        const std::shared_ptr<SharedResult<bool>> released = latency_;
+        co_await *released;
         static const QList<std::optional<qint64>> times{10, 12, 14, {}, {}, {}, {}, {}};
         co_return times.at(probes_++ % times.size());
     }
@@ -211,7 +210,8 @@ private:
     std::unique_ptr<RootViewHarness> root_;
     std::shared_ptr<std::atomic<qint64>> now_ = std::make_shared<std::atomic<qint64>>(100'000);
     ManualTimers timers_;
-    bool latencyReleased_ = false;
+    // Set when the latency phase may end.
+    std::shared_ptr<SharedResult<bool>> latency_ = std::make_shared<SharedResult<bool>>();
     int probes_ = 0;
     QPointer<SpeedTestViewModel> vm_;
 };
