@@ -130,13 +130,11 @@ void ErrorRecords::append(const QByteArray& line) const {
     }
     if (!makeFolderFor(filePath_))
         return;
-    const bool created = !file.exists();
-    if (!file.open(QIODevice::ReadWrite)) {
+    // Made readable by the user alone from its first byte.
+    if (!file.open(QIODevice::ReadWrite, kOwnerOnly)) {
         qWarning().noquote() << "[Diagnostics] cannot write the error records:" << file.errorString();
         return;
     }
-    if (created)
-        file.setPermissions(kOwnerOnly);
     QByteArray bytes = line;
     // Without a break, a line cut short by a crash would swallow this record into one unreadable line.
     if (file.size() > 0 && file.seek(file.size() - 1) && file.read(1) != "\n")
