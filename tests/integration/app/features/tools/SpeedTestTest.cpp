@@ -27,6 +27,17 @@ struct Clock {
     }
 };
 
+// Latency from real connects to the devserver's port, transfers from its speed-test paths.
+SpeedTest::Services againstDevserver(const DevServerProcess& server, const Clock& clock,
+                                     const ManualTimers& timers) {
+    return {.client = std::make_shared<SpeedTestClient>(server.origin(), QStringList()),
+            .latencyHost = QStringLiteral("127.0.0.1"),
+            .latencyPort = server.port(),
+            .probe = {},
+            .nowMs = clock.source(),
+            .timers = timers.factory()};
+}
+
 int running(SignedHttp& http, const char* which) {
     const HttpResult answer = http.admin("GET", "/admin/speed-test");
     return answer.status == 200 ? answer.data.value(which, -1) : -1;
@@ -56,12 +67,7 @@ private slots:
         SignedHttp admin(server);
         Clock clock;
         ManualTimers timers;
-        SpeedTest test({.client = std::make_shared<SpeedTestClient>(server.origin(), QStringList()),
-                        .latencyHost = QStringLiteral("127.0.0.1"),
-                        .latencyPort = server.port(),
-                        .probe = {},
-                        .nowMs = clock.source(),
-                        .timers = timers.factory()});
+        SpeedTest test(againstDevserver(server, clock, timers));
         QList<Phase> phases{test.phase()};
         connect(&test, &SpeedTest::phaseChanged, this, [&] { phases << test.phase(); });
 
@@ -173,12 +179,7 @@ private slots:
         SignedHttp admin(server);
         Clock clock;
         ManualTimers timers;
-        SpeedTest test({.client = std::make_shared<SpeedTestClient>(server.origin(), QStringList()),
-                        .latencyHost = QStringLiteral("127.0.0.1"),
-                        .latencyPort = server.port(),
-                        .probe = {},
-                        .nowMs = clock.source(),
-                        .timers = timers.factory()});
+        SpeedTest test(againstDevserver(server, clock, timers));
         test.start();
         QTRY_COMPARE_WITH_TIMEOUT(test.phase(), Phase::Download, 10000);
         if (closedIn == Phase::Upload) {
