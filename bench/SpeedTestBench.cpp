@@ -66,11 +66,8 @@ class SpeedTestRun : public QObject {
 
 private slots:
     void aWholeRunAtLoopbackSpeed() {
-        QString error;
-        const std::unique_ptr<ClientSession> session = ClientSession::open({}, error);
-        QVERIFY2(session, qPrintable(error));
-        signInToHome(*session);
-        if (QTest::currentTestFailed())
+        const std::unique_ptr<ClientSession> session = signedInSession({});
+        if (!session)
             return;
         AutomationClient& client = session->automation();
         openFromDrawer(client, "drawerSpeedTest", "/speed-test");

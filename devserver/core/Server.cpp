@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Crypto.h"
 
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -23,6 +24,20 @@ std::string rawPath(const httplib::Request& request) {
 void answer(httplib::Response& response, int status, const std::string& message) {
     response.status = status;
     response.set_content(json{{"statusCode", status}, {"message", message}}.dump(), "application/json");
+}
+
+// A handler's refusal is answered 400 with its message; anything else it throws, 500, and logged.
+void answerFailures(const httplib::Request& request, httplib::Response& response,
+                    const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const BadRequest& bad) {
+        answer(response, 400, bad.message);
+    } catch (const std::exception& error) {
+        std::cerr << "devserver: " << request.method << ' ' << rawPath(request) << " failed: " << error.what()
+                  << std::endl;
+        answer(response, 500, "Internal server error");
+    }
 }
 
 } // namespace
@@ -89,15 +104,7 @@ void Server::openStreamedPost(const std::string& pattern, StreamedHandler handle
     auto serve = [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response,
                                                 const httplib::ContentReader& reader) {
         Call call{request, response, nullptr, {}, {}};
-        try {
-            handler(call, reader);
-        } catch (const BadRequest& bad) {
-            answer(response, 400, bad.message);
-        } catch (const std::exception& error) {
-            std::cerr << "devserver: " << request.method << ' ' << rawPath(request)
-                      << " failed: " << error.what() << std::endl;
-            answer(response, 500, "Internal server error");
-        }
+        answerFailures(request, response, [&] { handler(call, reader); });
     };
     http_->Post(pattern, serve);
 }
@@ -148,15 +155,7 @@ void Server::add(const std::string& method, const std::string& pattern, Check ch
                 return;
             }
         }
-        try {
-            handler(call);
-        } catch (const BadRequest& bad) {
-            answer(response, 400, bad.message);
-        } catch (const std::exception& error) {
-            std::cerr << "devserver: " << request.method << ' ' << rawPath(request)
-                      << " failed: " << error.what() << std::endl;
-            answer(response, 500, "Internal server error");
-        }
+        answerFailures(request, response, [&] { handler(call); });
     };
     if (method == "GET")
         http_->Get(pattern, serve);

@@ -23,6 +23,14 @@ json transfers(ClientSession& session) {
     return running;
 }
 
+// Signed in, and from the drawer on the speed test's screen; nothing when a step failed.
+std::unique_ptr<ClientSession> onTheSpeedTest() {
+    std::unique_ptr<ClientSession> session = signedInSession({.systemLocale = "en_US.UTF-8"});
+    if (session)
+        openFromDrawer(session->automation(), "drawerSpeedTest", "/speed-test");
+    return QTest::currentTestFailed() ? nullptr : std::move(session);
+}
+
 void expectPhase(AutomationClient& client, const char* phase, std::chrono::milliseconds limit) {
     const AutomationClient::Poll reached = client.waitFor(
         "speedScreen", "phase", [phase](const json& value) { return value == phase; }, limit);
@@ -46,13 +54,10 @@ private slots:
     }
 
     void aWholeRunMeasuresEveryFigure() {
-        const std::unique_ptr<ClientSession> session = signedInSession({.systemLocale = "en_US.UTF-8"});
+        const std::unique_ptr<ClientSession> session = onTheSpeedTest();
         if (!session)
             return;
         AutomationClient& client = session->automation();
-        openFromDrawer(client, "drawerSpeedTest", "/speed-test");
-        if (QTest::currentTestFailed())
-            return;
         expectPhase(client, "idle", kSettleLimit);
         QCOMPARE(textOf(client, "speedDownload"), QString("—"));
 
@@ -81,13 +86,10 @@ private slots:
     }
 
     void closingTheScreenEndsItsTransfers() {
-        const std::unique_ptr<ClientSession> session = signedInSession({.systemLocale = "en_US.UTF-8"});
+        const std::unique_ptr<ClientSession> session = onTheSpeedTest();
         if (!session)
             return;
         AutomationClient& client = session->automation();
-        openFromDrawer(client, "drawerSpeedTest", "/speed-test");
-        if (QTest::currentTestFailed())
-            return;
         clickWhenShown(client, "speedGauge");
         expectPhase(client, "download", kSettleLimit);
         if (QTest::currentTestFailed())
