@@ -2,6 +2,7 @@
 // window's QML engine.
 #include "AppDelegate.h"
 #include "AppLibrary.h"
+#include "FirstFrameLog.h"
 #include "HostThread.h"
 #include "MainWindow.h"
 #include "TrayIcon.h"
@@ -40,6 +41,7 @@ int main(int argc, char* argv[]) {
                      &runner::TrayIcon::applyTrayIcon, Qt::QueuedConnection);
     QObject::connect(&tray, &runner::TrayIcon::disconnectRequested, window.vpnPlugin(),
                      &runner::VpnPlugin::disconnectTap, Qt::QueuedConnection);
+    runner::logFirstFrameWhenAsked(window);
     appLibrary.entryPoint()(&link.appSide(), &window);
     window.show();
     return application.exec();
