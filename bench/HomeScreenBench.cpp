@@ -1,15 +1,18 @@
 // What the home screen costs while someone looks at it and while nobody can. Processor time per second of
 // wall time of an empty Qt Quick window (the baseline), of the home screen connected over the stealth
 // protocol with everything moving and one statistics sample a second, and of that screen hidden, which
-// should come close to the baseline. Then the resident memory of the whole client signed in on the home
-// screen beside that of a process showing an empty window. The figures are printed as plain lines with
+// should come close to the baseline. Then the proportional memory (PSS, with the resident size beside it)
+// of the whole client signed in on the home screen beside that of a process showing an empty window of
+// the same size, both measured at the same moment. The figures are printed as plain lines with
 // their ratios to the baselines; Google Benchmark's options, which ./dev bench passes to every benchmark,
 // do not apply to them and are ignored.
 #include "ClientSession.h"
 #include "ClientSteps.h"
 #include "DevServerProcess.h"
 #include "FakeAuthRepository.h"
+#include "OffscreenScreen.h"
 #include "OwnKeyring.h"
+#include "ProcessFigures.h"
 #include "RootViewHarness.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/flags/FeatureFlags.h"
@@ -20,11 +23,11 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -33,6 +36,7 @@
 
 using namespace kestrow;
 using namespace kestrow::testing;
+using namespace kestrow::bench;
 using namespace std::chrono_literals;
 
 namespace {
@@ -40,7 +44,6 @@ namespace {
 constexpr std::chrono::milliseconds kWarmUp = 1s;
 constexpr std::chrono::milliseconds kMeasured = 5s;
 const QSize kWindow(1280, 800);
-const char* const kEmptyWindowFlag = "--empty-window";
 
 double processCpuSeconds() {
     timespec now{};
@@ -64,48 +67,34 @@ double cpuLoad() {
     return (processCpuSeconds() - before) * 1000.0 / (double(wall.nsecsElapsed()) / 1e9);
 }
 
-std::optional<qint64> residentKilobytes(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).simplified().split(' ').value(0).toLongLong();
+// The baseline process, started at once: an empty window of the client's size that says when it has drawn
+// its first frame. It runs beside the client, so both share the libraries they both map alike.
+class EmptyWindowProcess {
+public:
+    EmptyWindowProcess() {
+        process_.start(QCoreApplication::applicationDirPath() + "/baseline-empty-window",
+                       {QString::number(kClientWindow.width()), QString::number(kClientWindow.height())});
     }
-    return std::nullopt;
-}
-
-// The baseline process: an empty window that says once it has drawn its first frame, then waits to be
-// ended.
-int showEmptyWindow(QGuiApplication& app) {
-    QQuickWindow window;
-    window.resize(kWindow);
-    QObject::connect(
-        &window, &QQuickWindow::frameSwapped, &app,
-        [] {
-            std::puts("shown");
-            std::fflush(stdout);
-        },
-        Qt::SingleShotConnection);
-    window.show();
-    return app.exec();
-}
-
-std::optional<qint64> emptyWindowProcessKilobytes() {
-    QProcess baseline;
-    baseline.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kEmptyWindowFlag)});
-    QByteArray said;
-    while (!said.contains("shown")) {
-        if (!baseline.waitForReadyRead(10000))
-            return std::nullopt;
-        said += baseline.readAllStandardOutput();
+    ~EmptyWindowProcess() {
+        process_.kill();
+        process_.waitForFinished();
     }
-    runEventLoop(kWarmUp);
-    const std::optional<qint64> kilobytes = residentKilobytes(baseline.processId());
-    baseline.kill();
-    baseline.waitForFinished();
-    return kilobytes;
-}
+
+    // False when it never drew its first frame.
+    bool shown() {
+        QByteArray said;
+        while (!firstFrameMoment(said)) {
+            if (!process_.waitForReadyRead(10000))
+                return false;
+            said += process_.readAllStandardOutput();
+        }
+        return true;
+    }
+    qint64 pid() const { return process_.processId(); }
+
+private:
+    QProcess process_;
+};
 
 // The home screen in the root view as the client shows it, over the real view model, connected over the
 // stealth protocol to a server for an hour and two minutes, with one statistics sample a second.
@@ -203,22 +192,29 @@ class ClientOnTheHomeScreen : public QObject {
     Q_OBJECT
 
 public:
-    std::optional<qint64> kilobytes;
+    std::optional<Memory> client;
+    std::optional<Memory> baseline;
 
 private slots:
     void signedInOnTheHomeScreen() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
         QString error;
-        const std::unique_ptr<ClientSession> session = ClientSession::open({}, error);
+        const std::unique_ptr<ClientSession> session = ClientSession::open(
+            {.environment = {{"QT_QPA_PLATFORM", offscreenPlatformFor(folder.path())}}}, error);
         QVERIFY2(session, qPrintable(error));
+        EmptyWindowProcess emptyWindow;
+        QVERIFY2(emptyWindow.shown(), "the empty window never drew its first frame");
         signInToHome(*session);
         if (QTest::currentTestFailed())
             return;
-        // As long as the baseline process was given after its first frame.
+        // The client's figures settle within a second of the home screen standing still.
         runEventLoop(kWarmUp);
         const std::optional<qint64> pid = session->clientPid();
         QVERIFY(pid);
-        kilobytes = residentKilobytes(*pid);
-        QVERIFY(kilobytes);
+        client = memoryOf(*pid);
+        baseline = memoryOf(emptyWindow.pid());
+        QVERIFY(client && baseline);
     }
 };
 
@@ -229,14 +225,11 @@ void printLoad(const char* what, double milliseconds, double baseline) {
     std::printf("\n");
 }
 
-void printMemory(const char* what, std::optional<qint64> kilobytes, std::optional<qint64> baseline) {
-    if (!kilobytes) {
-        std::printf("  %-44s not measured\n", what);
-        return;
-    }
-    std::printf("  %-44s %8.1f MB", what, double(*kilobytes) / 1024.0);
-    if (baseline && *baseline > 0)
-        std::printf("  %8.2f x baseline", double(*kilobytes) / double(*baseline));
+void printMemory(const char* what, const Memory& memory, const std::optional<Memory>& baseline) {
+    std::printf("  %-44s %8.1f MB PSS  %8.1f MB RSS", what, double(memory.pssKilobytes) / 1024.0,
+                double(memory.rssKilobytes) / 1024.0);
+    if (baseline && baseline->pssKilobytes > 0)
+        std::printf("  %6.2f x baseline (PSS)", double(memory.pssKilobytes) / double(baseline->pssKilobytes));
     std::printf("\n");
 }
 
@@ -245,13 +238,10 @@ void printMemory(const char* what, std::optional<qint64> kilobytes, std::optiona
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool emptyWindow = argc > 1 && qstrcmp(argv[1], kEmptyWindowFlag) == 0;
     // The screen's sidebar reads the signed-in account from the keychain.
-    if (!emptyWindow && !kestrow::bench::inOwnKeyring(argc, argv))
+    if (!kestrow::bench::inOwnKeyring(argc, argv))
         return 1;
     QGuiApplication app(argc, argv);
-    if (emptyWindow)
-        return showEmptyWindow(app);
 
     std::printf("Processor time per second of wall time, %lld s each after %lld s:\n",
                 qint64(std::chrono::duration_cast<std::chrono::seconds>(kMeasured).count()),
@@ -279,20 +269,19 @@ int main(int argc, char** argv) {
         printLoad("home, connected over nembra, hidden", cpuLoad(), baseline);
     }
 
-    std::printf("Resident memory (VmRSS):\n");
-    const std::optional<qint64> emptyKilobytes = emptyWindowProcessKilobytes();
-    printMemory("empty window process (baseline)", emptyKilobytes, std::nullopt);
-    std::optional<qint64> clientKilobytes;
+    std::printf("Memory, side by side (PSS from smaps_rollup; RSS beside it):\n");
     if (const std::optional<QString> reason = ClientSession::unavailableReason()) {
         std::printf("  client on the home screen: skipped, %s\n", qPrintable(*reason));
     } else {
         ClientOnTheHomeScreen client;
-        if (QTest::qExec(&client, QStringList{QCoreApplication::applicationFilePath(), "-silent"}) != 0)
+        if (QTest::qExec(&client, QStringList{QCoreApplication::applicationFilePath(), "-silent"}) != 0 ||
+            !client.client || !client.baseline) {
             std::printf("  client on the home screen: not reached, see above\n");
-        clientKilobytes = client.kilobytes;
+        } else {
+            printMemory("empty window process (baseline)", *client.baseline, std::nullopt);
+            printMemory("client signed in, on the home screen", *client.client, client.baseline);
+        }
     }
-    if (clientKilobytes)
-        printMemory("client signed in, on the home screen", clientKilobytes, emptyKilobytes);
     std::fflush(stdout);
     return 0;
 }

@@ -108,7 +108,8 @@ ClientSession::ClientSession()
 
 ClientSession::ClientSession(Options options)
     : systemLocale_(options.systemLocale)
-    , environment_(options.environment) {
+    , environment_(options.environment)
+    , clientLauncher_(options.clientLauncher) {
     if (!folder_.isValid())
         throw std::runtime_error("no temporary folder");
     QDir(folder_.path()).mkpath("state");
@@ -174,8 +175,8 @@ std::optional<QString> ClientSession::startClient(std::chrono::milliseconds limi
     // A file, not a pipe: nobody drains a pipe while a test waits, and a full one would stall the client.
     client_.setStandardOutputFile(folder_.filePath("client.log"), QIODevice::Append);
     client_.start(NetworkNamespace::ipProgram(),
-                  network_.execArguments(
-                      {kWithKeyring, "--home", home(), clientBinary(), "--automation", socketPath(folder_)}));
+                  network_.execArguments(QStringList{kWithKeyring, "--home", home()} + clientLauncher_ +
+                                         QStringList{clientBinary(), "--automation", socketPath(folder_)}));
     if (!client_.waitForStarted(10000))
         return QStringLiteral("the client did not start: ") + client_.errorString();
 

@@ -38,6 +38,9 @@ public:
         // The tests' notification server on the client's session bus, which starts it when the client
         // first shows a notification. Without it the client's notifications reach nobody.
         bool notificationServer = false;
+        // A command run in front of the client inside its keyring, which ends by executing the rest of its
+        // command line (e.g. to note the moment the client is started). The client keeps its own process.
+        QStringList clientLauncher;
     };
 
     // Why sessions cannot run here (not root; a build without development credentials or with a backend
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<NotificationStandIn> notifications_;
     QString systemLocale_;
     QMap<QString, QString> environment_;
+    QStringList clientLauncher_;
     QProcess client_;
     AutomationClient automation_;
 };
