@@ -16,6 +16,9 @@ struct Memory {
     // Proportional set size: pages shared with other processes count by their share.
     qint64 pssKilobytes = 0;
     qint64 rssKilobytes = 0;
+    // The process's own anonymous memory (heap, stacks, buffers): what other processes mapping the same
+    // libraries do not move, so the steadier sign of growth.
+    qint64 anonymousKilobytes = 0;
 };
 
 inline std::optional<Memory> memoryOf(qint64 pid) {
@@ -32,6 +35,8 @@ inline std::optional<Memory> memoryOf(qint64 pid) {
             memory.pssKilobytes = fields[1].toLongLong(&pss);
         else if (fields[0] == "Rss:")
             memory.rssKilobytes = fields[1].toLongLong(&rss);
+        else if (fields[0] == "Pss_Anon:")
+            memory.anonymousKilobytes = fields[1].toLongLong();
     }
     return pss && rss ? std::optional(memory) : std::nullopt;
 }

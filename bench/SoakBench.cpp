@@ -1,0 +1,141 @@
+// Whether the real client keeps growing while it stays connected: signed in, connected through the real
+// helper daemon (simulated engine, in a network namespace) with statistics arriving every second and a
+// little traffic through the tunnel, its proportional memory (PSS), its anonymous memory (which, unlike PSS,
+// does not move when other processes map or unmap the libraries it shares) and its open file descriptors
+// are sampled every 30 s, and the least-squares slopes are printed in MB and descriptors per hour. The first
+// sample is taken 30 s after the connection is up, once its first caches have filled. The soak lasts
+// KESTROW_BENCH_SOAK_MINUTES minutes (3 unless set; 30 for a long run). Printed as plain lines; Google
+// Benchmark's options, which ./dev bench passes to every benchmark, are ignored.
+#include "ClientSession.h"
+#include "ClientSteps.h"
+#include "OffscreenScreen.h"
+#include "ProcessFigures.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+using namespace kestrow::testing;
+using namespace kestrow::bench;
+using namespace std::chrono_literals;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::chrono::seconds kSampleEvery = 30s;
+// Datagrams into the tunnel now and then, so that the figures the samples carry keep changing.
+constexpr std::chrono::seconds kTrafficEvery = 5s;
+constexpr int kDatagrams = 40;
+
+std::chrono::minutes soakLength() {
+    const int asked = qEnvironmentVariableIntValue("KESTROW_BENCH_SOAK_MINUTES");
+    return std::chrono::minutes(asked > 0 ? asked : 3);
+}
+
+void pause(std::chrono::milliseconds span) {
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Sample {
+    double seconds = 0;
+    Memory memory;
+    qint64 openFiles = 0;
+};
+
+class ConnectedSoak : public QObject {
+    Q_OBJECT
+
+public:
+    QList<Sample> samples;
+    QString statusAtEnd;
+
+private slots:
+    void staysConnected() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const std::unique_ptr<ClientSession> session =
+            signedInSession({.helper = true,
+                             .systemLocale = "en_US.UTF-8",
+                             .environment = {{"QT_QPA_PLATFORM", offscreenPlatformFor(folder.path())}}});
+        if (!session)
+            return;
+        AutomationClient& client = session->automation();
+        clickWhenShown(client, "homeDial");
+        expectHomeStatus(client, "PROTECTED");
+        if (QTest::currentTestFailed())
+            return;
+        const std::optional<qint64> pid = session->clientPid();
+        QVERIFY(pid);
+
+        QElapsedTimer soak;
+        soak.start();
+        const auto traffic = [&] { (void)session->network().sendUdp("172.19.34.2", 9, kDatagrams); };
+        QTimer trafficTimer;
+        trafficTimer.setInterval(kTrafficEvery);
+        connect(&trafficTimer, &QTimer::timeout, traffic);
+        trafficTimer.start();
+        const std::chrono::milliseconds length = soakLength();
+        for (std::chrono::milliseconds next = kSampleEvery; next <= length + kSampleEvery;
+             next += kSampleEvery) {
+            pause(std::max(std::chrono::milliseconds(0), next - std::chrono::milliseconds(soak.elapsed())));
+            const std::optional<Memory> memory = memoryOf(*pid);
+            const std::optional<qint64> openFiles = openFilesOf(*pid);
+            QVERIFY2(memory && openFiles, "the client has gone");
+            samples << Sample{double(soak.elapsed()) / 1000.0, *memory, *openFiles};
+            std::printf("  %7.0f s  %7.1f MB PSS  %7.1f MB anonymous  %7.1f MB RSS  %5lld open files\n",
+                        samples.last().seconds, double(memory->pssKilobytes) / 1024.0,
+                        double(memory->anonymousKilobytes) / 1024.0, double(memory->rssKilobytes) / 1024.0,
+                        *openFiles);
+            std::fflush(stdout);
+        }
+        statusAtEnd = textOf(client, "homeStatusLabel");
+    }
+};
+
+QList<std::pair<double, double>> pointsOf(const QList<Sample>& samples,
+                                          const std::function<double(const Sample&)>& figure) {
+    QList<std::pair<double, double>> points;
+    for (const Sample& sample : samples)
+        points.append({sample.seconds / 3600.0, figure(sample)});
+    return points;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (const std::optional<QString> reason = ClientSession::unavailableReason()) {
+        std::printf("soak: skipped, %s\n", qPrintable(*reason));
+        return 0;
+    }
+    std::printf("Connected soak, %lld min, a sample every %lld s:\n", qint64(soakLength().count()),
+                qint64(kSampleEvery.count()));
+    ConnectedSoak soak;
+    const int failed = QTest::qExec(&soak, QStringList{QCoreApplication::applicationFilePath(), "-silent"});
+    if (failed || soak.samples.size() < 2)
+        return 1;
+    const std::optional<double> memory = leastSquaresSlope(
+        pointsOf(soak.samples, [](const Sample& s) { return double(s.memory.pssKilobytes) / 1024.0; }));
+    const std::optional<double> anonymous = leastSquaresSlope(
+        pointsOf(soak.samples, [](const Sample& s) { return double(s.memory.anonymousKilobytes) / 1024.0; }));
+    const std::optional<double> files =
+        leastSquaresSlope(pointsOf(soak.samples, [](const Sample& s) { return double(s.openFiles); }));
+    std::printf("  %-44s %+8.2f MB/h\n", "PSS slope (least squares)", *memory);
+    std::printf("  %-44s %+8.2f MB/h\n", "anonymous memory slope (least squares)", *anonymous);
+    std::printf("  %-44s %+8.2f fds/h\n", "open files slope (least squares)", *files);
+    std::printf("  %-44s %s\n", "status at the end", qPrintable(soak.statusAtEnd));
+    std::fflush(stdout);
+    return 0;
+}
+
+#include "SoakBench.moc"
