@@ -32,6 +32,7 @@
 #include "startup/AppRoutes.h"
 
 #include <QCoreApplication>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
@@ -134,6 +135,9 @@ QCoro::Task<> appMain(channel::BinaryMessenger& messenger, QQuickView& view) {
         {.consent = [] { return serviceRegistry().get<ConsentService>()->crashConsent(); },
          .api = serviceRegistry().get<ApiClient>(),
          .records = std::make_shared<ErrorRecords>(ErrorRecords::defaultFilePath())});
+    // The root view's types load and compile meanwhile: fetching the switches is mostly waiting for the
+    // keychain and the backend. Showing the view still comes after the switches and the push set-up.
+    const QQmlComponent rootViewTypes(view.engine(), kRootView, QQmlComponent::Asynchronous);
     co_await FeatureFlags::load(PreferenceStore::instance(), serviceRegistry().get<ApiClient>()->client());
 
     ServiceRegistry& registry = serviceRegistry();
