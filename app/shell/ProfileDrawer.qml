@@ -30,9 +30,14 @@ Drawer {
         id: profile
     }
 
-    LanguagePicker {
+    // Made when first asked for: its rows name every language in its own script, which brings in the fonts
+    // of those scripts.
+    Loader {
         id: picker
-        onChosen: drawer.close()
+        active: false
+        sourceComponent: LanguagePicker {
+            onChosen: drawer.close()
+        }
     }
 
     Item {
@@ -135,7 +140,8 @@ Drawer {
                     badgeCount: profile.badges[modelData.key] ?? 0 // qmllint disable unqualified
                     onClicked: {
                         if (modelData.key === "language") {
-                            picker.open();
+                            picker.active = true;
+                            (picker.item as LanguagePicker).open();
                             return;
                         }
                         drawer.close();

@@ -19,8 +19,12 @@ Rectangle {
         id: account
     }
 
-    ProfileDrawer {
+    // Made on the first click, not with the sidebar: the drawer and its language picker, whose rows name
+    // every language in its own script and so bring in the fonts of those scripts, are seldom opened.
+    Loader {
         id: drawer
+        active: false
+        sourceComponent: ProfileDrawer {}
     }
 
     ColumnLayout {
@@ -89,8 +93,10 @@ Rectangle {
             radius: 10
             implicitHeight: accountRow.implicitHeight + 12
             onClicked: {
-                drawer.session = account.accountSession();
-                drawer.open();
+                drawer.active = true;
+                const profileDrawer = drawer.item as ProfileDrawer;
+                profileDrawer.session = account.accountSession();
+                profileDrawer.open();
             }
 
             Rectangle {
