@@ -226,7 +226,8 @@ void printLoad(const char* what, double milliseconds, double baseline) {
 }
 
 void printMemory(const char* what, const Memory& memory, const std::optional<Memory>& baseline) {
-    std::printf("  %-44s %8.1f MB PSS  %8.1f MB RSS", what, double(memory.pssKilobytes) / 1024.0,
+    std::printf("  %-44s %6.1f MB PSS  %6.1f MB anonymous  %6.1f MB RSS", what,
+                double(memory.pssKilobytes) / 1024.0, double(memory.anonymousKilobytes) / 1024.0,
                 double(memory.rssKilobytes) / 1024.0);
     if (baseline && baseline->pssKilobytes > 0)
         std::printf("  %6.2f x baseline (PSS)", double(memory.pssKilobytes) / double(baseline->pssKilobytes));
@@ -269,7 +270,7 @@ int main(int argc, char** argv) {
         printLoad("home, connected over nembra, hidden", cpuLoad(), baseline);
     }
 
-    std::printf("Memory, side by side (PSS from smaps_rollup; RSS beside it):\n");
+    std::printf("Memory, side by side (PSS from smaps_rollup, its anonymous part, and RSS):\n");
     if (const std::optional<QString> reason = ClientSession::unavailableReason()) {
         std::printf("  client on the home screen: skipped, %s\n", qPrintable(*reason));
     } else {

@@ -120,6 +120,9 @@ int main(int argc, char** argv) {
     }
     std::printf("Connected soak, %lld min, a sample every %lld s:\n", qint64(soakLength().count()),
                 qint64(kSampleEvery.count()));
+    // QtTest ends a test function after five minutes unless told otherwise.
+    const std::chrono::milliseconds limit = soakLength() + 5min;
+    qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(qint64(limit.count())));
     ConnectedSoak soak;
     const int failed = QTest::qExec(&soak, QStringList{QCoreApplication::applicationFilePath(), "-silent"});
     if (failed || soak.samples.size() < 2)
