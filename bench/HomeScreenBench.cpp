@@ -192,8 +192,14 @@ class ClientOnTheHomeScreen : public QObject {
     Q_OBJECT
 
 public:
-    std::optional<Memory> client;
-    std::optional<Memory> baseline;
+    struct Reading {
+        Memory client;
+        Memory baseline;
+    };
+    // Right after the way in (onboarding, sign-in) in the same process, and after a start of a client
+    // already signed in, which goes from the splash straight to the home screen, as most starts do.
+    std::optional<Reading> afterSignIn;
+    std::optional<Reading> startedSignedIn;
 
 private slots:
     void signedInOnTheHomeScreen() {
@@ -208,13 +214,37 @@ private slots:
         signInToHome(*session);
         if (QTest::currentTestFailed())
             return;
-        // The client's figures settle within a second of the home screen standing still.
+        afterSignIn = reading(*session, emptyWindow);
+        QVERIFY(afterSignIn);
+
+        session->stopClient();
+        acceptTermsAtNextStart(*session);
+        start(*session);
+        if (QTest::currentTestFailed())
+            return;
+        AutomationClient& client = session->automation();
+        QCOMPARE(route(client, "/home"), QStringList({"/", "/home"}));
+        const AutomationClient::Poll settled =
+            client.waitFor("homeDialSection", "settled", isTrue, kSettleLimit);
+        QVERIFY2(settled.satisfied, describe(settled.lastAnswer));
+        startedSignedIn = reading(*session, emptyWindow);
+        QVERIFY(startedSignedIn);
+    }
+
+private:
+    // Both processes at the same moment, once the client's figures have settled: within a second of the
+    // home screen standing still.
+    static std::optional<Reading> reading(const ClientSession& session,
+                                          const EmptyWindowProcess& emptyWindow) {
         runEventLoop(kWarmUp);
-        const std::optional<qint64> pid = session->clientPid();
-        QVERIFY(pid);
-        client = memoryOf(*pid);
-        baseline = memoryOf(emptyWindow.pid());
-        QVERIFY(client && baseline);
+        const std::optional<qint64> pid = session.clientPid();
+        if (!pid)
+            return std::nullopt;
+        const std::optional<Memory> client = memoryOf(*pid);
+        const std::optional<Memory> baseline = memoryOf(emptyWindow.pid());
+        if (!client || !baseline)
+            return std::nullopt;
+        return Reading{*client, *baseline};
     }
 };
 
@@ -276,11 +306,16 @@ int main(int argc, char** argv) {
     } else {
         ClientOnTheHomeScreen client;
         if (QTest::qExec(&client, QStringList{QCoreApplication::applicationFilePath(), "-silent"}) != 0 ||
-            !client.client || !client.baseline) {
+            !client.afterSignIn || !client.startedSignedIn) {
             std::printf("  client on the home screen: not reached, see above\n");
         } else {
-            printMemory("empty window process (baseline)", *client.baseline, std::nullopt);
-            printMemory("client signed in, on the home screen", *client.client, client.baseline);
+            printMemory("empty window process (baseline)", client.afterSignIn->baseline, std::nullopt);
+            printMemory("client signed in, on the home screen", client.afterSignIn->client,
+                        client.afterSignIn->baseline);
+            printMemory("empty window process, later (baseline)", client.startedSignedIn->baseline,
+                        std::nullopt);
+            printMemory("client started signed in, on the home screen", client.startedSignedIn->client,
+                        client.startedSignedIn->baseline);
         }
     }
     std::fflush(stdout);

@@ -91,7 +91,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         session->stopClient();
-        acceptTerms(*session);
+        acceptTermsAtNextStart(*session);
         if (QTest::currentTestFailed())
             return;
 
@@ -118,18 +118,6 @@ private slots:
     }
 
 private:
-    static void acceptTerms(ClientSession& session) {
-        start(session);
-        if (QTest::currentTestFailed())
-            return;
-        AutomationClient& client = session.automation();
-        QCOMPARE(route(client, "/consent"), QStringList({"/", "/consent"}));
-        clickWhenShown(client, "consentTerms");
-        clickWhenShown(client, "consentContinue");
-        QCOMPARE(route(client, "/home", "/consent"), QStringList({"/home"}));
-        session.stopClient();
-    }
-
     static QMap<QString, QString> clientEnvironment(const QTemporaryDir& folder) {
         return {{"KESTROW_LOG_FIRST_FRAME", "1"}, {"QT_QPA_PLATFORM", offscreenPlatformFor(folder.path())}};
     }

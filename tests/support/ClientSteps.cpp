@@ -119,6 +119,18 @@ void signInToHome(ClientSession& session) {
     QVERIFY2(settled.satisfied, describe(settled.lastAnswer));
 }
 
+void acceptTermsAtNextStart(ClientSession& session) {
+    start(session);
+    if (QTest::currentTestFailed())
+        return;
+    AutomationClient& client = session.automation();
+    QCOMPARE(route(client, "/consent"), QStringList({"/", "/consent"}));
+    clickWhenShown(client, "consentTerms");
+    clickWhenShown(client, "consentContinue");
+    QCOMPARE(route(client, "/home", "/consent"), QStringList({"/home"}));
+    session.stopClient();
+}
+
 std::unique_ptr<ClientSession> signedInSession(const ClientSession::Options& options) {
     QString error;
     std::unique_ptr<ClientSession> session = ClientSession::open(options, error);

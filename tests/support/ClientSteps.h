@@ -47,6 +47,9 @@ void submitSignIn(AutomationClient& client, const QString& email, const QString&
 // A first launch through to the home screen, signed in with the demo account (remembered) and the home
 // screen standing still.
 void signInToHome(ClientSession& session);
+// After signInToHome and a stop: the next start, which asks for the terms once, through the consent gate
+// to the home screen, and a stop again. Every start after it goes from the splash to the home screen.
+void acceptTermsAtNextStart(ClientSession& session);
 // A new session with these options, signed in to the home screen as signInToHome does; nothing when a
 // step failed.
 std::unique_ptr<ClientSession> signedInSession(const ClientSession::Options& options);
