@@ -36,7 +36,7 @@ Drawer {
         id: picker
         active: false
         sourceComponent: LanguagePicker {
-            onChosen: drawer.close()
+            onChosen: drawer.close() // qmllint disable unqualified
         }
     }
 
