@@ -10,6 +10,7 @@
 #include "DevServerProcess.h"
 #include "FakeAuthRepository.h"
 #include "OwnKeyring.h"
+#include "PaintingThreads.h"
 #include "RootViewHarness.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/flags/FeatureFlags.h"
@@ -250,6 +251,8 @@ int main(int argc, char** argv) {
     if (!emptyWindow && !kestrow::bench::inOwnKeyring(argc, argv))
         return 1;
     QGuiApplication app(argc, argv);
+    // As the client paints.
+    kestrow::runner::limitPaintingThreads();
     if (emptyWindow)
         return showEmptyWindow(app);
 

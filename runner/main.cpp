@@ -4,6 +4,7 @@
 #include "AppLibrary.h"
 #include "HostThread.h"
 #include "MainWindow.h"
+#include "PaintingThreads.h"
 #include "TrayIcon.h"
 #include "channel/LocalMessengerLink.h"
 #include "platform/PlatformServices.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrow VPN"));
     QApplication::setApplicationVersion(QStringLiteral(KESTROW_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrow-vpn"));
+    runner::limitPaintingThreads();
 
     runner::AppLibrary appLibrary;
     if (!appLibrary.entryPoint()) {
