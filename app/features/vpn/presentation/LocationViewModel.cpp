@@ -6,7 +6,6 @@
 #include "features/vpn/application/ServerListCubit.h"
 
 #include <QDebug>
-#include <algorithm>
 
 namespace kestrow {
 
@@ -170,8 +169,7 @@ void LocationViewModel::onState(const ServerListState& state) {
     if (sameRows(previous, state_) && previous.recommended == state_.recommended) {
         const QSet<QString> changed = changedLatencies(previous.pings, state_.pings);
         nodes_.refreshLatencies(changed, state_);
-        if (!smartPickStays(changed))
-            showSmartPick();
+        showSmartPick();
         return;
     }
     showRows(previous);
@@ -190,29 +188,10 @@ void LocationViewModel::showRows(const ServerListState& previous) {
         emit listChanged();
 }
 
-bool LocationViewModel::smartPickStays(const QSet<QString>& changed) const {
-    if (!smartPickPing_ || changed.contains(smartPick_->node().id()))
-        return false;
-    for (const QString& id : changed) {
-        const std::optional<qint64> ping = state_.pings.value(id);
-        if (ping && *ping <= *smartPickPing_)
-            return false;
-    }
-    return true;
-}
-
 void LocationViewModel::showSmartPick() {
-    std::optional<SmartPickCard> card = SmartPickCard::from(state_);
-    smartPickPing_.reset();
-    if (card) {
-        // Only a listed node is chosen by its latency: the recommendation and the first node stand in when
-        // none has one, whatever the map still holds under their ids.
-        const QString& id = card->node().id();
-        const bool listed = std::any_of(state_.nodes.cbegin(), state_.nodes.cend(),
-                                        [&id](const VpnNode& node) { return node.id() == id; });
-        if (listed)
-            smartPickPing_ = state_.pings.value(id);
-    }
+    // The controller's choice, which it keeps as each latency arrives: a look through every node at each
+    // result would cost more than the rest of that result's work.
+    std::optional<SmartPickCard> card = SmartPickCard::from(cubit_->fastest());
     const bool redraw = !sameCard(card, smartPick_);
     smartPick_ = std::move(card);
     if (redraw)
