@@ -76,6 +76,7 @@ void ServerListCubit::mergeLatency(const QString& nodeId, std::optional<qint64> 
     state_.pings.insert(nodeId, milliseconds);
     ranking_.update(nodeId, milliseconds);
     emit stateChanged(state_);
+    emit latencyChanged(nodeId);
 }
 
 QCoro::Task<> ServerListCubit::load() {

@@ -49,6 +49,10 @@ public:
 
 signals:
     void stateChanged(const kestrow::ServerListState& state);
+    // Follows the stateChanged of each state that took in a probe result, naming the node whose latency it
+    // changed; latencies change in no other way. A view that updates rows where they stand needs no earlier
+    // state to find out which: holding one would make every later result copy all latencies.
+    void latencyChanged(const QString& nodeId);
 
 private:
     void emitState(ServerListState next);

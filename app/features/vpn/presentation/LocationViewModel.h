@@ -88,6 +88,7 @@ signals:
 
 private:
     void onState(const ServerListState& state);
+    void onLatency(const QString& nodeId);
     void showRows(const ServerListState& previous);
     void showSmartPick();
     void leave();
@@ -95,7 +96,10 @@ private:
     std::shared_ptr<ServerListCubit> cubit_;
     ConnectRequest connect_;
     Navigator navigator_;
-    ServerListState state_;
+    // The controller's state the rows were last made from, without its latencies: rows take those from the
+    // controller as each arrives, and a copy held here would make the controller copy them all at every
+    // result.
+    ServerListState shown_;
     LocationTabs::Tab tab_ = LocationTabs::Tab::All;
     QString searchText_;
     NodeTileModel nodes_;

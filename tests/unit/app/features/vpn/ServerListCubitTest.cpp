@@ -7,6 +7,7 @@
 #include "FakeProbes.h"
 #include "FakeVpnRepository.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace kestrow;
@@ -96,6 +97,7 @@ private slots:
         await(cubit_->load());
         QCOMPARE(probes_->started, QStringList({"host-a:9443", "host-b:9443"}));
         QCOMPARE(states_.size(), 2);
+        QSignalSpy latencies(cubit_.get(), &ServerListCubit::latencyChanged);
 
         probes_->finish("host-b", std::nullopt);
         QCOMPARE(states_.size(), 3);
@@ -104,6 +106,12 @@ private slots:
         QCOMPARE(states_.size(), 4);
         QCOMPARE(states_.last().pings, Pings({{"b", std::nullopt}, {"a", 35}}));
         QCOMPARE(cubit_->fastest()->id(), QString("a"));
+        QCOMPARE(latencies, QList<QList<QVariant>>({{"b"}, {"a"}}));
+
+        // Measured again with the same results: no new state, no latency named.
+        await(cubit_->measurePings());
+        QCOMPARE(states_.size(), 4);
+        QCOMPARE(latencies.count(), 2);
     }
 
     void measuringWaitsForEveryProbe() {
