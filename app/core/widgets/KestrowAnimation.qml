@@ -1,6 +1,7 @@
 // The Lottie player for the Kestrow animation, with the brand logo in its place should the animation not
 // load.
 import QtQuick
+import QtQuick.Window
 import Qt.labs.lottieqt
 import Kestrow.Core
 
@@ -9,6 +10,7 @@ Item {
 
     readonly property bool failed: animation.status === LottieAnimation.Error
     property bool running: true
+    property real shownScale: 1
 
     onRunningChanged: running ? animation.play() : animation.pause()
 
@@ -25,6 +27,10 @@ Item {
         source: "qrc:/qt/qml/Kestrow/Core/assets/kestrow.json"
         loops: LottieAnimation.Infinite
         autoPlay: frame.running
+        // Antialiased paths at the size the mark is shown at; the player otherwise draws at its own size.
+        quality: LottieAnimation.HighQuality
+        textureSize: Qt.size(Math.ceil(width * frame.shownScale * Screen.devicePixelRatio),
+                             Math.ceil(height * frame.shownScale * Screen.devicePixelRatio))
     }
 
     BrandLogo {
