@@ -28,9 +28,12 @@ Item {
         loops: LottieAnimation.Infinite
         autoPlay: frame.running
         // Antialiased paths at the size the mark is shown at; the player otherwise draws at its own size.
+        // The size is made of whole pixels, which QML has no type of its own for.
         quality: LottieAnimation.HighQuality
-        textureSize: Qt.size(Math.ceil(width * frame.shownScale * Screen.devicePixelRatio),
-                             Math.ceil(height * frame.shownScale * Screen.devicePixelRatio))
+        readonly property real shownPixels: frame.shownScale * Screen.devicePixelRatio
+        // qmllint disable type
+        textureSize: Qt.size(Math.ceil(width * shownPixels), Math.ceil(height * shownPixels))
+        // qmllint enable type
     }
 
     BrandLogo {
