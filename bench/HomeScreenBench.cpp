@@ -12,6 +12,7 @@
 #include "FakeAuthRepository.h"
 #include "OffscreenScreen.h"
 #include "OwnKeyring.h"
+#include "PaintingThreads.h"
 #include "ProcessFigures.h"
 #include "RootViewHarness.h"
 #include "core/di/ServiceRegistry.h"
@@ -57,14 +58,27 @@ void runEventLoop(std::chrono::milliseconds span) {
     loop.exec();
 }
 
-// Milliseconds of processor time per second of wall time while the event loop runs, after a warm-up.
-double cpuLoad() {
+struct Load {
+    // Milliseconds of processor time per second of wall time.
+    double cpu = 0;
+    // Frames the window presented per second.
+    double frames = 0;
+};
+
+// The load while the event loop runs, after a warm-up.
+Load measureLoad(QQuickWindow& window) {
+    qint64 frames = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
     runEventLoop(kWarmUp);
+    frames = 0;
     QElapsedTimer wall;
     const double before = processCpuSeconds();
     wall.start();
     runEventLoop(kMeasured);
-    return (processCpuSeconds() - before) * 1000.0 / (double(wall.nsecsElapsed()) / 1e9);
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    QObject::disconnect(counting);
+    return {.cpu = (processCpuSeconds() - before) * 1000.0 / seconds, .frames = double(frames) / seconds};
 }
 
 // The baseline process, started at once: an empty window of the client's size that says when it has drawn
@@ -134,6 +148,7 @@ public:
 
     // False when the screen never got to its connected look.
     bool ready() const { return ready_; }
+    QQuickWindow& window() const { return root_->view(); }
     void hide() { root_->view().hide(); }
 
 private:
@@ -248,11 +263,11 @@ private:
     }
 };
 
-void printLoad(const char* what, double milliseconds, double baseline) {
-    std::printf("  %-44s %8.2f ms/s", what, milliseconds);
-    if (baseline > 0)
-        std::printf("  %8.2f x baseline", milliseconds / baseline);
-    std::printf("\n");
+void printLoad(const char* what, const Load& load, const Load& baseline) {
+    std::printf("  %-44s %8.2f ms/s", what, load.cpu);
+    if (baseline.cpu > 0)
+        std::printf("  %8.2f x baseline", load.cpu / baseline.cpu);
+    std::printf("  %5.1f frames/s\n", load.frames);
 }
 
 void printMemory(const char* what, const Memory& memory, const std::optional<Memory>& baseline) {
@@ -273,11 +288,13 @@ int main(int argc, char** argv) {
     if (!kestrow::bench::inOwnKeyring(argc, argv))
         return 1;
     QGuiApplication app(argc, argv);
+    // As the client paints.
+    kestrow::runner::limitPaintingThreads();
 
     std::printf("Processor time per second of wall time, %lld s each after %lld s:\n",
                 qint64(std::chrono::duration_cast<std::chrono::seconds>(kMeasured).count()),
                 qint64(std::chrono::duration_cast<std::chrono::seconds>(kWarmUp).count()));
-    double baseline = 0;
+    Load baseline;
     {
         QQuickWindow window;
         window.resize(kWindow);
@@ -286,18 +303,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the empty window was never shown\n");
             return 1;
         }
-        baseline = cpuLoad();
+        baseline = measureLoad(window);
     }
-    printLoad("empty window, shown (baseline)", baseline, 0);
+    printLoad("empty window, shown (baseline)", baseline, {});
     {
         HomeScreen home;
         if (!home.ready()) {
             std::fprintf(stderr, "the home screen did not reach its connected look\n");
             return 1;
         }
-        printLoad("home, connected over nembra, shown", cpuLoad(), baseline);
+        printLoad("home, connected over nembra, shown", measureLoad(home.window()), baseline);
         home.hide();
-        printLoad("home, connected over nembra, hidden", cpuLoad(), baseline);
+        printLoad("home, connected over nembra, hidden", measureLoad(home.window()), baseline);
     }
 
     std::printf("Memory, side by side (PSS from smaps_rollup, its anonymous part, and RSS):\n");

@@ -37,6 +37,22 @@ QList<VpnNode> catalogue() {
 enum class Screen { Absent, Shown };
 enum class Order { FastestFirst, SlowestFirst };
 
+// Whether the controller holds every result, names the fastest node, and the screen shows every latency:
+// a figure for work left undone would flatter.
+bool showsEveryResult(const ServerListCubit& cubit, LocationViewModel* viewModel, Order order) {
+    const QString fastest = QStringLiteral("node-%1").arg(order == Order::FastestFirst ? 0 : kNodes - 1);
+    if (cubit.state().pings.size() != kNodes || cubit.fastest()->id() != fastest)
+        return false;
+    if (!viewModel)
+        return true;
+    const NodeTileModel& rows = *viewModel->nodes();
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        if (!rows.index(row).data(NodeTileModel::HasLatencyRole).toBool())
+            return false;
+    }
+    return rows.rowCount() == kNodes && viewModel->smartPickShown();
+}
+
 void probeEveryNode(benchmark::State& state, Screen screen, Order order) {
     const QList<VpnNode> nodes = catalogue();
     for (auto _ : state) {
@@ -54,7 +70,13 @@ void probeEveryNode(benchmark::State& state, Screen screen, Order order) {
         state.ResumeTiming();
         for (int i = 0; i < kNodes; ++i)
             probes.finish(host(i), order == Order::FastestFirst ? 10 + i : 10 + kNodes - i);
-        benchmark::DoNotOptimize(cubit->state().pings.size());
+        state.PauseTiming();
+        const bool shown = showsEveryResult(*cubit, viewModel.get(), order);
+        state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("a result is not shown");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kNodes);
 }

@@ -1,8 +1,10 @@
 // What one frame of the home screen's moving painters costs the processor: the dial's gauge with every
-// layer showing, and the neon network, painted into an image as the software renderer does, at the
-// dial's size and at a full window.
+// layer showing, the neon network at the dial's size and at a full window, and the statistics row's wave
+// at full height, painted into an image as the software renderer does.
+#include "PaintingThreads.h"
 #include "features/vpn/presentation/painters/DialGauge.h"
 #include "features/vpn/presentation/painters/NeonNetwork.h"
+#include "features/vpn/presentation/painters/StatisticsWave.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -37,6 +39,7 @@ BENCHMARK(dialGaugeFrame)
     ->ArgNames({"width", "height"})
     ->Args({320, 320})
     ->Args({1280, 800})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 
 void neonNetworkFrame(benchmark::State& state) {
@@ -47,6 +50,18 @@ BENCHMARK(neonNetworkFrame)
     ->ArgNames({"width", "height"})
     ->Args({320, 320})
     ->Args({1280, 800})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void statisticsWaveFrame(benchmark::State& state) {
+    kestrow::StatisticsWave wave;
+    wave.setAmplitude(1);
+    paintFrames(state, wave);
+}
+BENCHMARK(statisticsWaveFrame)
+    ->ArgNames({"width", "height"})
+    ->Args({520, 40})
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
@@ -59,6 +74,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // As the client paints.
+    kestrow::runner::limitPaintingThreads();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

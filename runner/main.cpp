@@ -5,6 +5,7 @@
 #include "FirstFrameLog.h"
 #include "HostThread.h"
 #include "MainWindow.h"
+#include "PaintingThreads.h"
 #include "TrayIcon.h"
 #include "channel/LocalMessengerLink.h"
 #include "platform/PlatformServices.h"
@@ -21,6 +22,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrow VPN"));
     QApplication::setApplicationVersion(QStringLiteral(KESTROW_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrow-vpn"));
+    runner::limitPaintingThreads();
 
     runner::AppLibrary appLibrary;
     if (!appLibrary.entryPoint()) {

@@ -15,6 +15,15 @@ using channel::MethodResult;
 using channel::vpn::TunnelStatus;
 namespace vpn = channel::vpn;
 
+namespace {
+
+// The host's waits and scans block a thread for seconds. They have a pool of their own: Qt's global pool
+// is where the painting of the window hands its large fills, and a fill queued behind a 30-second wait
+// would freeze the window.
+Q_GLOBAL_STATIC(QThreadPool, hostWork)
+
+} // namespace
+
 VpnPlugin::VpnPlugin(channel::BinaryMessenger& messenger, VpnPlatform platform, QObject* parent)
     : QObject(parent)
     , platform_(std::move(platform))
@@ -96,7 +105,7 @@ void VpnPlugin::reconnectIfNeeded() {
     // keep being served meanwhile.
     const QPointer<VpnPlugin> plugin(this);
     const ControlDirectory control = control_;
-    QThreadPool::globalInstance()->start([plugin, control] {
+    hostWork()->start([plugin, control] {
         control.waitForStatus(QStringLiteral("starting"), 4s);
         const bool up = control.waitForStatus(QStringLiteral("up"), 30s);
         QMetaObject::invokeMethod(plugin.data(), [plugin, up] {
@@ -262,7 +271,7 @@ void VpnPlugin::handleDisconnect(const MethodResult& result) {
 void VpnPlugin::handleGetInstalledApps(const MethodResult& result) {
     const QPointer<VpnPlugin> plugin(this);
     const std::shared_ptr<DesktopSession> desktop = platform_.desktop;
-    QThreadPool::globalInstance()->start([plugin, desktop, result] {
+    hostWork()->start([plugin, desktop, result] {
         QVariantList records;
         if (plugin) {
             for (const InstalledApp& app : desktop->installedApplications()) {
@@ -351,7 +360,7 @@ void VpnPlugin::latencyTick() {
     const int port = serverPortForPing_;
     const int previous = lastLatencyMs_;
     // The probe may take up to 3 s; the host thread keeps serving calls meanwhile.
-    QThreadPool::globalInstance()->start([plugin, host, port, previous] {
+    hostWork()->start([plugin, host, port, previous] {
         const int latency = tcpLatencyMs(host, port, previous);
         QMetaObject::invokeMethod(plugin.data(), [plugin, latency] {
             if (plugin)

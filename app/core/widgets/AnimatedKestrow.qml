@@ -7,6 +7,9 @@ Item {
     id: mark
 
     property bool running: true
+    // The scale the mark is shown at: the animation is drawn at that size, sharp, instead of being drawn at
+    // its own and shrunk.
+    property real shownScale: 1
 
     implicitWidth: 188
     implicitHeight: 188
@@ -22,6 +25,12 @@ Item {
         target: player.item
         property: "running"
         value: mark.running
+        when: player.status === Loader.Ready
+    }
+    Binding {
+        target: player.item
+        property: "shownScale"
+        value: mark.shownScale
         when: player.status === Loader.Ready
     }
 

@@ -17,6 +17,9 @@
 #include "features/vpn/application/AdBlockStats.h"
 #include "features/vpn/presentation/HomeViewModel.h"
 #include "features/vpn/presentation/painters/AnimatedPaintedItem.h"
+#include "features/vpn/presentation/painters/MotionClock.h"
+#include "features/vpn/presentation/painters/MotionDriver.h"
+#include "features/vpn/presentation/painters/MotionTime.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -249,11 +252,12 @@ private slots:
 
     void nothingMovesWhileTheWindowIsHidden() {
         open("connected-nembra");
-        // The painters, the stealth panel's loop and, where the Lottie player is installed, the brand
-        // animation's frames.
-        QStringList moving{"DialGauge running",           "DialGauge timer",        "NeonNetwork running",
-                           "NeonNetwork timer",           "StatisticsWave running", "StatisticsWave timer",
-                           "stealthPanel NumberAnimation"};
+        // The painters, the stealth panel's loop, the window's motion clock that drives them and, where
+        // the Lottie player is installed, the brand animation's frames.
+        QStringList moving{"DialGauge running",       "DialGauge frames",
+                           "NeonNetwork running",     "NeonNetwork frames",
+                           "StatisticsWave running",  "StatisticsWave frames",
+                           "stealthPanel MotionTime", "motion clock"};
         if (root_->find("kestrowAnimation"))
             moving << "kestrowAnimation timer";
         for (const QString& part : moving)
@@ -360,12 +364,12 @@ private:
             if (qobject_cast<AnimatedPaintedItem*>(object)) {
                 if (object->property("running").toBool())
                     moving << kindOf(object) + " running";
-                // Its own frame timer is told apart from any other.
-                if (std::ranges::any_of(object->findChildren<QTimer*>(),
-                                        [](const QTimer* timer) { return timer->isActive(); }))
-                    moving << kindOf(object) + " timer";
+                if (object->findChild<MotionDriver*>()->isMoving())
+                    moving << kindOf(object) + " frames";
                 continue;
             }
+            if (qobject_cast<MotionTime*>(object) && object->findChild<MotionDriver*>()->isMoving())
+                moving << placeOf(object) + " MotionTime";
             if (object->inherits("QQuickAbstractAnimation") || object->inherits("QQmlTimer")) {
                 if (object->property("running").toBool())
                     moving << placeOf(object) + " " + kindOf(object);
@@ -376,6 +380,8 @@ private:
                 pending << QList<QObject*>(visual->childItems().cbegin(), visual->childItems().cend());
             pending << object->children();
         }
+        if (MotionClock::of(&root_->view())->findChild<QTimer*>()->isActive())
+            moving << "motion clock";
         moving.sort();
         return moving;
     }

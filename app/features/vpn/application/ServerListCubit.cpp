@@ -58,8 +58,25 @@ ServerListCubit::ServerListCubit(std::shared_ptr<VpnRepository> repository, Prob
 void ServerListCubit::emitState(ServerListState next) {
     if (closed_ || next == state_)
         return;
+    const bool reRank = next.nodes != state_.nodes || next.pings != state_.pings;
     state_ = std::move(next);
+    if (reRank)
+        ranking_ = LatencyRanking(state_);
     emit stateChanged(state_);
+}
+
+void ServerListCubit::mergeLatency(const QString& nodeId, std::optional<qint64> milliseconds) {
+    if (closed_)
+        return;
+    const auto known = state_.pings.constFind(nodeId);
+    if (known != state_.pings.cend() && *known == milliseconds)
+        return;
+    // In place rather than into a copy, which would copy every latency at every result: the map is copied
+    // only while someone still holds an earlier state.
+    state_.pings.insert(nodeId, milliseconds);
+    ranking_.update(nodeId, milliseconds);
+    emit stateChanged(state_);
+    emit latencyChanged(nodeId);
 }
 
 QCoro::Task<> ServerListCubit::load() {
@@ -104,9 +121,7 @@ QCoro::Task<> ServerListCubit::probeOne(QString nodeId, QString host, qint64 por
     if (!self)
         co_return;
     // Into the latest map, not the one this probe started with: results arriving together all stay.
-    QMap<QString, std::optional<qint64>> pings = state_.pings;
-    pings.insert(nodeId, milliseconds);
-    emitState(state_.copyWith({.pings = std::move(pings)}));
+    mergeLatency(nodeId, milliseconds);
 }
 
 QCoro::Task<> ServerListCubit::toggleFavorite(QString nodeId) {

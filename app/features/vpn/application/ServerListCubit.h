@@ -3,6 +3,7 @@
 // closed with it; probes still running then finish without effect.
 #pragma once
 
+#include "features/vpn/application/LatencyRanking.h"
 #include "features/vpn/application/ServerListState.h"
 
 #include <QObject>
@@ -42,19 +43,28 @@ public:
     QCoro::Task<> saveRecent(VpnNode node);
     void search(QString query);
 
-    std::optional<VpnNode> fastest() const { return state_.fastest(); }
+    // What state().fastest() finds, without looking up every node.
+    std::optional<VpnNode> fastest() const { return state_.fastestOr(ranking_.fastest()); }
     QList<VpnNode> filtered() const { return state_.filtered(); }
 
 signals:
     void stateChanged(const kestrow::ServerListState& state);
+    // Follows the stateChanged of each state that took in a probe result, naming the node whose latency it
+    // changed; latencies change in no other way. A view that updates rows where they stand needs no earlier
+    // state to find out which: holding one would make every later result copy all latencies.
+    void latencyChanged(const QString& nodeId);
 
 private:
     void emitState(ServerListState next);
     QCoro::Task<> probeOne(QString nodeId, QString host, qint64 port);
+    // Takes one probe result into the state; the latency the node already has is no new state.
+    void mergeLatency(const QString& nodeId, std::optional<qint64> milliseconds);
 
     std::shared_ptr<VpnRepository> repository_;
     Probe probe_;
     ServerListState state_;
+    // Follows state_'s nodes and latencies.
+    LatencyRanking ranking_;
     bool closed_ = false;
 };
 

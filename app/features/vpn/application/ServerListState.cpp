@@ -4,9 +4,6 @@ namespace kestrow {
 
 namespace {
 
-// A latency this large is no latency worth offering.
-constexpr qint64 kNoBetterThan = qint64(1) << 30;
-
 // Whether text, lower-cased, contains needle (already lower-cased). Search runs over every node at each
 // keystroke, so text that is plain ASCII — nearly all of it — is compared in place instead of copied
 // lower-cased; lower-casing ASCII gives ASCII, so both ways agree.
@@ -71,19 +68,23 @@ QList<VpnNode> ServerListState::filtered() const {
 }
 
 std::optional<VpnNode> ServerListState::fastest() const {
-    const VpnNode* best = nullptr;
+    std::optional<qsizetype> best;
     qint64 bestPing = kNoBetterThan;
-    for (const VpnNode& node : nodes) {
-        const auto ping = pings.constFind(node.id());
+    for (qsizetype place = 0; place < nodes.size(); ++place) {
+        const auto ping = pings.constFind(nodes[place].id());
         if (ping == pings.cend() || !ping->has_value())
             continue;
         if (**ping < bestPing) {
             bestPing = **ping;
-            best = &node;
+            best = place;
         }
     }
-    if (best)
-        return *best;
+    return fastestOr(best);
+}
+
+std::optional<VpnNode> ServerListState::fastestOr(std::optional<qsizetype> fastestPlace) const {
+    if (fastestPlace)
+        return nodes[*fastestPlace];
     if (recommended)
         return recommended;
     if (!nodes.isEmpty())

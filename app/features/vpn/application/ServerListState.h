@@ -1,6 +1,6 @@
 // What the location screen shows: the nodes, favourites, recently used nodes, the backend's
 // recommendation, the search text and each node's probed latency, with the choices derived from them.
-// A value; ServerListCubit replaces it whole.
+// A value: ServerListCubit replaces it whole, but for a probe result, which it merges into its own in place.
 #pragma once
 
 #include "features/vpn/domain/VpnNode.h"
@@ -17,6 +17,8 @@ enum class ServerListStatus { Initial, Loading, Loaded };
 
 struct ServerListState {
     static constexpr qsizetype kRecentsLimit = 10;
+    // A latency this large is no latency worth offering.
+    static constexpr qint64 kNoBetterThan = qint64(1) << 30;
 
     // The fields copyWith replaces; one left empty keeps the old value. recommended is doubly optional so
     // that it can be cleared.
@@ -47,8 +49,11 @@ struct ServerListState {
     QList<VpnNode> filtered() const;
     bool isFavorite(const QString& id) const { return favorites.contains(id); }
     // The node with the lowest latency, the earlier one on a tie; without any latency the recommended
-    // node, else the first node.
+    // node, else the first node. Looks up every node's latency.
     std::optional<VpnNode> fastest() const;
+    // The node at this place of the list, found the fastest by whoever asks; without one what fastest()
+    // falls back on.
+    std::optional<VpnNode> fastestOr(std::optional<qsizetype> fastestPlace) const;
 
     bool operator==(const ServerListState& other) const = default;
 };

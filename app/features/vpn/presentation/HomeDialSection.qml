@@ -52,15 +52,19 @@ ColumnLayout {
             }
         }
 
-        // The animation draws at its own size, so it is scaled rather than resized; through a layer, so
-        // that the scaled picture is filtered instead of jagged. The layer leaves room around the mark for
-        // the glow of the light theme's dark disc.
+        // The animation has a size of its own, so it is scaled rather than resized, and drawn at the size
+        // it is shown at rather than drawn large and shrunk. Only the light theme's mark goes through a
+        // layer, so that the dark disc under it is filtered when scaled and fades with the mark as one: a
+        // layer costs a second repaint of every frame the animation makes. The item leaves room around the
+        // mark for the disc's glow.
         Item {
+            id: brandFrame
+            readonly property bool throughLayer: !Theme.dark
             anchors.centerIn: parent
             width: brand.implicitWidth * 1.4
             height: brand.implicitHeight * 1.4
             scale: parent.width * 0.42 / brand.implicitWidth
-            layer.enabled: true
+            layer.enabled: throughLayer
             layer.smooth: true
             opacity: section.vm.brandOpacity
             Behavior on opacity {
@@ -71,6 +75,8 @@ ColumnLayout {
                 id: brand
                 anchors.centerIn: parent
                 running: section.animating
+                // The layer is drawn at the frame's own size and shrinks the whole.
+                shownScale: brandFrame.throughLayer ? 1 : brandFrame.scale
             }
         }
 

@@ -21,6 +21,7 @@ RoutePage {
 
     AmbientBackground {
         anchors.fill: parent
+        base: Theme.background
         firstGlow: Theme.dark ? "#2600F0FF" : "#1A0284C7"
         secondGlow: Theme.dark ? "#268B5CF6" : "#1A7C3AED"
     }

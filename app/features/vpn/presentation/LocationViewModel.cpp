@@ -6,50 +6,14 @@
 #include "features/vpn/application/ServerListCubit.h"
 
 #include <QDebug>
-#include <algorithm>
 
 namespace kestrow {
 
 namespace {
 
-using Pings = QMap<QString, std::optional<qint64>>;
-
-// The ids whose latency differs between the two maps, found in one walk over both (their keys are in the
-// same order). Each probe result is one new state, so this runs thousands of times while a large catalogue
-// is probed and must not cost more than the map copy that made the state.
-QSet<QString> changedLatencies(const Pings& before, const Pings& after) {
-    QSet<QString> changed;
-    auto was = before.cbegin();
-    auto is = after.cbegin();
-    while (was != before.cend() || is != after.cend()) {
-        // A state's map is a copy of the one before, so the keys both hold share their text.
-        if (was != before.cend() && is != after.cend() && was.key().constData() == is.key().constData() &&
-            was.key().size() == is.key().size()) {
-            if (was.value() != is.value())
-                changed.insert(is.key());
-            ++was;
-            ++is;
-        } else if (is == after.cend() || (was != before.cend() && was.key() < is.key())) {
-            changed.insert(was.key());
-            ++was;
-        } else if (was == before.cend() || is.key() < was.key()) {
-            changed.insert(is.key());
-            ++is;
-        } else {
-            if (was.value() != is.value())
-                changed.insert(is.key());
-            ++was;
-            ++is;
-        }
-    }
-    return changed;
-}
-
-// Nothing but latencies changed, so every tab keeps its rows. The lists compare in constant time while
-// they are the very same list, which they are from one probe result to the next.
-bool sameRows(const ServerListState& before, const ServerListState& after) {
-    return before.status == after.status && before.query == after.query && before.nodes == after.nodes &&
-           before.recents == after.recents && before.favorites == after.favorites;
+ServerListState withoutLatencies(ServerListState state) {
+    state.pings.clear();
+    return state;
 }
 
 bool sameCard(const std::optional<SmartPickCard>& a, const std::optional<SmartPickCard>& b) {
@@ -66,10 +30,11 @@ LocationViewModel::LocationViewModel(std::shared_ptr<ServerListCubit> cubit, Con
     , cubit_(std::move(cubit))
     , connect_(std::move(connect))
     , navigator_(std::move(navigator))
-    , state_(cubit_->state()) {
-    nodes_.reset(LocationTabs::nodes(state_, tab_), state_);
+    , shown_(withoutLatencies(cubit_->state())) {
+    nodes_.reset(LocationTabs::nodes(shown_, tab_), cubit_->state());
     showSmartPick();
     QObject::connect(cubit_.get(), &ServerListCubit::stateChanged, this, &LocationViewModel::onState);
+    QObject::connect(cubit_.get(), &ServerListCubit::latencyChanged, this, &LocationViewModel::onLatency);
     // The empty tab's text is in the language shown.
     QObject::connect(&Texts::instance(), &Texts::currentChanged, this, &LocationViewModel::listChanged);
 }
@@ -77,7 +42,7 @@ LocationViewModel::LocationViewModel(std::shared_ptr<ServerListCubit> cubit, Con
 LocationViewModel::~LocationViewModel() = default;
 
 bool LocationViewModel::loading() const {
-    return LocationTabs::showsProgress(state_, tab_);
+    return LocationTabs::showsProgress(shown_, tab_);
 }
 
 QString LocationViewModel::emptyText() const {
@@ -106,7 +71,7 @@ void LocationViewModel::selectTab(int index) {
     if (index < 0 || index > int(LocationTabs::Tab::Recent) || index == int(tab_))
         return;
     tab_ = LocationTabs::Tab(index);
-    nodes_.reset(LocationTabs::nodes(state_, tab_), state_);
+    nodes_.reset(LocationTabs::nodes(shown_, tab_), cubit_->state());
     emit tabChanged();
     emit listChanged();
 }
@@ -166,53 +131,38 @@ void LocationViewModel::close() {
 void LocationViewModel::onState(const ServerListState& state) {
     if (isClosed())
         return;
-    const ServerListState previous = std::exchange(state_, state);
-    if (sameRows(previous, state_) && previous.recommended == state_.recommended) {
-        const QSet<QString> changed = changedLatencies(previous.pings, state_.pings);
-        nodes_.refreshLatencies(changed, state_);
-        if (!smartPickStays(changed))
-            showSmartPick();
+    const ServerListState previous = std::exchange(shown_, withoutLatencies(state));
+    // Only latencies changed, which onLatency shows. The lists compare in constant time while they are the
+    // very same list, which they are from one probe result to the next.
+    if (previous == shown_)
         return;
-    }
     showRows(previous);
+    showSmartPick();
+}
+
+void LocationViewModel::onLatency(const QString& nodeId) {
+    if (isClosed())
+        return;
+    nodes_.refreshLatencies({nodeId}, cubit_->state());
     showSmartPick();
 }
 
 void LocationViewModel::showRows(const ServerListState& previous) {
     const bool wasLoading = LocationTabs::showsProgress(previous, tab_);
     const bool wasEmpty = nodes_.rowCount() == 0;
-    if (tab_ == LocationTabs::Tab::All && previous.query != state_.query)
+    if (tab_ == LocationTabs::Tab::All && previous.query != shown_.query)
         // Other matches: they are read from the top, like a fresh list.
-        nodes_.reset(LocationTabs::nodes(state_, tab_), state_);
+        nodes_.reset(LocationTabs::nodes(shown_, tab_), cubit_->state());
     else
-        nodes_.show(LocationTabs::nodes(state_, tab_), state_);
+        nodes_.show(LocationTabs::nodes(shown_, tab_), cubit_->state());
     if (loading() != wasLoading || (nodes_.rowCount() == 0) != wasEmpty)
         emit listChanged();
 }
 
-bool LocationViewModel::smartPickStays(const QSet<QString>& changed) const {
-    if (!smartPickPing_ || changed.contains(smartPick_->node().id()))
-        return false;
-    for (const QString& id : changed) {
-        const std::optional<qint64> ping = state_.pings.value(id);
-        if (ping && *ping <= *smartPickPing_)
-            return false;
-    }
-    return true;
-}
-
 void LocationViewModel::showSmartPick() {
-    std::optional<SmartPickCard> card = SmartPickCard::from(state_);
-    smartPickPing_.reset();
-    if (card) {
-        // Only a listed node is chosen by its latency: the recommendation and the first node stand in when
-        // none has one, whatever the map still holds under their ids.
-        const QString& id = card->node().id();
-        const bool listed = std::any_of(state_.nodes.cbegin(), state_.nodes.cend(),
-                                        [&id](const VpnNode& node) { return node.id() == id; });
-        if (listed)
-            smartPickPing_ = state_.pings.value(id);
-    }
+    // The controller's choice, which it keeps as each latency arrives: a look through every node at each
+    // result would cost more than the rest of that result's work.
+    std::optional<SmartPickCard> card = SmartPickCard::from(cubit_->fastest());
     const bool redraw = !sameCard(card, smartPick_);
     smartPick_ = std::move(card);
     if (redraw)

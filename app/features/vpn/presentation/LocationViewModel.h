@@ -88,25 +88,22 @@ signals:
 
 private:
     void onState(const ServerListState& state);
+    void onLatency(const QString& nodeId);
     void showRows(const ServerListState& previous);
-    // Whether the card's node stays the fastest after only these latencies changed, which each probe
-    // result of a large catalogue asks: looking through every node each time would cost more than all
-    // the rest of that result's work.
-    bool smartPickStays(const QSet<QString>& changedLatencies) const;
     void showSmartPick();
     void leave();
 
     std::shared_ptr<ServerListCubit> cubit_;
     ConnectRequest connect_;
     Navigator navigator_;
-    ServerListState state_;
+    // The controller's state the rows were last made from, without its latencies: rows take those from the
+    // controller as each arrives, and a copy held here would make the controller copy them all at every
+    // result.
+    ServerListState shown_;
     LocationTabs::Tab tab_ = LocationTabs::Tab::All;
     QString searchText_;
     NodeTileModel nodes_;
     std::optional<SmartPickCard> smartPick_;
-    // The latency that made the card's node the fastest; none when it was chosen without one (the
-    // backend's recommendation, or the first node) and any new latency may change the choice.
-    std::optional<qint64> smartPickPing_;
     // A pick or the back control has sent the screen away; a second tap meanwhile must not go on to
     // connect again or leave the screen below.
     bool leaving_ = false;

@@ -5,8 +5,7 @@
 
 namespace kestrow {
 
-std::optional<SmartPickCard> SmartPickCard::from(const ServerListState& state) {
-    std::optional<VpnNode> fastest = state.fastest();
+std::optional<SmartPickCard> SmartPickCard::from(std::optional<VpnNode> fastest) {
     if (!fastest)
         return std::nullopt;
     return SmartPickCard(std::move(*fastest));

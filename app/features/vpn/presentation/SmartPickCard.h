@@ -2,7 +2,7 @@
 // and load. Tapping it lets the backend choose, so the node shown is only a hint.
 #pragma once
 
-#include "features/vpn/application/ServerListState.h"
+#include "features/vpn/domain/VpnNode.h"
 
 #include <QColor>
 #include <QString>
@@ -12,9 +12,9 @@ namespace kestrow {
 
 class SmartPickCard {
 public:
-    // None, and the card hidden, only when there is no node at all: without probe results it suggests
-    // the recommended node, else the first of the list.
-    static std::optional<SmartPickCard> from(const ServerListState& state);
+    // The card for the node ServerListState::fastest (or the controller's, which finds the same) chose:
+    // none, and the card hidden, only when there is no node at all.
+    static std::optional<SmartPickCard> from(std::optional<VpnNode> fastest);
 
     const VpnNode& node() const { return node_; }
     QString location() const { return node_.displayLocation(); }

@@ -15,7 +15,7 @@ Item {
     readonly property color violet: "#8B5CF6"
     readonly property color cyan: "#22D3EE"
     // 0 … 1 through each 3-second cycle.
-    property real cycle
+    readonly property real cycle: (clock.seconds % 3) / 3
 
     readonly property real targetHeight: panel.shown ? card.implicitHeight : 0
     // The opening or closing is over and laid out: the animation ends exactly on its target, and only
@@ -33,11 +33,9 @@ Item {
         NumberAnimation { duration: 350; easing.type: Easing.OutCubic }
     }
 
-    NumberAnimation on cycle {
-        from: 0
-        to: 1
-        duration: 3000
-        loops: Animation.Infinite
+    // Not a looping animation: that would ask the window for frames of its own, on top of the dial's.
+    MotionTime {
+        id: clock
         running: root.panel.shown && root.animating
     }
 

@@ -41,10 +41,21 @@ void AmbientBackground::setSecondGlow(const QColor& color) {
     emit secondGlowChanged();
 }
 
+void AmbientBackground::setBase(const QColor& color) {
+    if (base_ == color)
+        return;
+    base_ = color;
+    setOpaquePainting(base_.alpha() == 255);
+    update();
+    emit baseChanged();
+}
+
 void AmbientBackground::paint(QPainter* painter) {
     const QRectF area = boundingRect();
     if (area.isEmpty())
         return;
+    if (base_.alpha() > 0)
+        painter->fillRect(area, base_);
     const qreal reach = std::max(area.width(), area.height()) * 0.75;
     paintGlow(painter, area, {area.width() * 0.12, area.height() * 0.08}, reach, firstGlow_);
     paintGlow(painter, area, {area.width() * 0.9, area.height() * 0.92}, reach, secondGlow_);

@@ -1,14 +1,11 @@
-// The base of the home screen's moving painters. Its one frame timer runs only while the item is asked to
-// move and can be seen — running, visible, in an exposed window that is neither hidden nor minimised — so
-// that a client left in the background all day spends no processor time on decoration.
+// The base of the home screen's moving painters: it repaints on the frames its window's motion clock gives
+// it, only while it is asked to move and can be seen.
 #pragma once
 
-#include <QElapsedTimer>
-#include <QPointer>
+#include "features/vpn/presentation/painters/MotionDriver.h"
+
 #include <QQuickPaintedItem>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
-#include <chrono>
 
 namespace kestrow {
 
@@ -22,33 +19,29 @@ public:
     bool running() const { return running_; }
     void setRunning(bool running);
 
+    // Paints the frame on Qt's painting thread, see paintFrame().
+    void paint(QPainter* painter) final;
+
 signals:
     void runningChanged();
 
 protected:
-    AnimatedPaintedItem(std::chrono::milliseconds frameInterval, QQuickItem* parent);
+    // The item repaints on every ticksPerFrame-th tick of the motion clock.
+    AnimatedPaintedItem(int ticksPerFrame, QQuickItem* parent);
 
-    // Seconds of motion shown so far. The clock stands still while no frames are made, so a resumed item
-    // carries on where it stopped instead of jumping.
-    qreal motionTime() const { return motionTime_; }
+    // Seconds of motion shown so far; it stands still while the item is frozen or unseen.
+    qreal motionTime() const { return driver_->seconds(); }
     // False while the item has nothing to move (a dial at rest); updateMotion() asks again.
     virtual bool hasMotion() const { return true; }
     // Starts or stops the frames after anything that decides them changed.
     void updateMotion();
-
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // One frame. It runs on the thread Qt's raster painting hands its large fills to, while the caller
+    // waits: there the fills stay on that thread instead of being handed over one by one, which for the
+    // many antialiased lines of a moving frame cost more than drawing them.
+    virtual void paintFrame(QPainter* painter) = 0;
 
 private:
-    bool canBeSeen() const;
-    void followWindow(QQuickWindow* window);
-    void nextFrame();
-
-    QTimer frameTimer_;
-    QElapsedTimer sinceLastFrame_;
-    QPointer<QQuickWindow> window_;
-    QMetaObject::Connection windowVisibility_;
-    qreal motionTime_ = 0;
+    MotionDriver* driver_;
     bool running_ = true;
 };
 

@@ -24,7 +24,6 @@ constexpr qreal kHighlightDegrees = 80;
 constexpr int kTickCount = 53;
 constexpr qreal kPulsePeriodSeconds = 2.4;
 constexpr int kPulseRings = 2;
-constexpr auto kFrameInterval = std::chrono::milliseconds(16);
 
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0) * color.alphaF()));
@@ -49,7 +48,7 @@ void strokeArc(QPainter* painter, const QRectF& bounds, const DialGauge::Arc& ar
 } // namespace
 
 DialGauge::DialGauge(QQuickItem* parent)
-    : AnimatedPaintedItem(kFrameInterval, parent) {}
+    : AnimatedPaintedItem(1, parent) {}
 
 DialGauge::Arc DialGauge::trackArc() {
     return {kTrackStart, -kTrackDegrees};
@@ -156,7 +155,7 @@ const QImage& DialGauge::stillLayer(qreal deviceScale) {
     return stillLayer_;
 }
 
-void DialGauge::paint(QPainter* painter) {
+void DialGauge::paintFrame(QPainter* painter) {
     if (halfSize() <= 0)
         return;
     painter->setRenderHint(QPainter::Antialiasing);

@@ -64,8 +64,6 @@ public:
     qreal trackRadius() const;
     qreal discRadius() const;
 
-    void paint(QPainter* painter) override;
-
 signals:
     void colorChanged();
     void fillChanged();
@@ -76,6 +74,7 @@ signals:
     void trackRadiusChanged();
 
 protected:
+    void paintFrame(QPainter* painter) override;
     bool hasMotion() const override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 

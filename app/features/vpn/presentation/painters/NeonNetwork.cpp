@@ -11,7 +11,9 @@ namespace kestrow {
 
 namespace {
 
-constexpr auto kFrameInterval = std::chrono::milliseconds(33);
+// Points drift at most 16 pixels a second: ten frames a second move each by a pixel and a half at most,
+// which the eye takes for a smooth drift, and a third of the repaints of the whole window.
+constexpr int kTicksPerFrame = 3;
 constexpr qreal kSlowest = 6;
 constexpr qreal kFastest = 16;
 // The dot's glow reaches this far from its centre.
@@ -32,7 +34,7 @@ qreal bounce(qreal position, qreal length) {
 } // namespace
 
 NeonNetwork::NeonNetwork(QQuickItem* parent)
-    : AnimatedPaintedItem(kFrameInterval, parent) {
+    : AnimatedPaintedItem(kTicksPerFrame, parent) {
     // Qt's generator gives the same numbers on every platform, unlike the standard distributions.
     QRandomGenerator random(kSeed);
     drifters_.reserve(kPointCount);
@@ -102,7 +104,7 @@ const QImage& NeonNetwork::dotSprite(qreal deviceScale) {
     return sprite_;
 }
 
-void NeonNetwork::paint(QPainter* painter) {
+void NeonNetwork::paintFrame(QPainter* painter) {
     if (width() <= 0 || height() <= 0)
         return;
     painter->setRenderHint(QPainter::Antialiasing);

@@ -1,6 +1,6 @@
 // The home screen's neon network: 26 points drifting slowly across the whole item, those near each other
 // joined by lines that fade with distance. The points come from a generator with a fixed seed, so every
-// start shows the same pattern. About 30 frames a second are plenty for motion this slow.
+// start shows the same pattern. Motion this slow needs far fewer frames than the dial.
 #pragma once
 
 #include "features/vpn/presentation/painters/AnimatedPaintedItem.h"
@@ -42,10 +42,11 @@ public:
     QColor color() const { return color_; }
     void setColor(const QColor& color);
 
-    void paint(QPainter* painter) override;
-
 signals:
     void colorChanged();
+
+protected:
+    void paintFrame(QPainter* painter) override;
 
 private:
     struct Drifter {

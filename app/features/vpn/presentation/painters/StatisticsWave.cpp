@@ -11,10 +11,11 @@ namespace kestrow {
 
 namespace {
 
-constexpr auto kFrameInterval = std::chrono::milliseconds(16);
 // Room above and below for the line's glow.
 constexpr qreal kMargin = 4;
-constexpr qreal kStepPixels = 3;
+// A chord of 8 pixels strays less than a tenth of a pixel from a wave this long and this high, and the
+// rasteriser's work grows with every segment.
+constexpr qreal kStepPixels = 8;
 constexpr qreal kWavesAcross = 1.75;
 
 QColor withAlpha(QColor color, qreal alpha) {
@@ -25,7 +26,7 @@ QColor withAlpha(QColor color, qreal alpha) {
 } // namespace
 
 StatisticsWave::StatisticsWave(QQuickItem* parent)
-    : AnimatedPaintedItem(kFrameInterval, parent) {}
+    : AnimatedPaintedItem(1, parent) {}
 
 QPolygonF StatisticsWave::line(const QSizeF& size, qreal amplitude, qreal seconds, bool echo) {
     constexpr qreal pi = std::numbers::pi;
@@ -66,7 +67,7 @@ void StatisticsWave::setColor(const QColor& color) {
     emit colorChanged();
 }
 
-void StatisticsWave::paint(QPainter* painter) {
+void StatisticsWave::paintFrame(QPainter* painter) {
     const QSizeF area = size();
     if (area.isEmpty())
         return;
@@ -87,11 +88,11 @@ void StatisticsWave::paint(QPainter* painter) {
     painter->fillPath(under, shade);
 
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(withAlpha(color_, 0.35), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setPen(QPen(withAlpha(color_, 0.35), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
     painter->drawPolyline(echo);
-    painter->setPen(QPen(withAlpha(color_, 0.16), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setPen(QPen(withAlpha(color_, 0.16), 6, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
     painter->drawPolyline(main);
-    painter->setPen(QPen(color_, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setPen(QPen(color_, 2, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin));
     painter->drawPolyline(main);
 }
 

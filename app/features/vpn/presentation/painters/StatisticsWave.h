@@ -32,11 +32,12 @@ public:
     QColor color() const { return color_; }
     void setColor(const QColor& color);
 
-    void paint(QPainter* painter) override;
-
 signals:
     void amplitudeChanged();
     void colorChanged();
+
+protected:
+    void paintFrame(QPainter* painter) override;
 
 private:
     qreal amplitude_ = 0;

@@ -107,7 +107,7 @@ private slots:
         state.pings = pings;
         if (recommended)
             state.recommended = madrid;
-        const auto card = SmartPickCard::from(state);
+        const auto card = SmartPickCard::from(state.fastest());
         QVERIFY(card);
         QCOMPARE(card->node().id(), suggested);
     }
@@ -115,14 +115,14 @@ private slots:
     void smartPickShowsLocationAndLoad() {
         ServerListState state = catalogue("");
         state.pings = {{"fr-1", 12}};
-        const auto card = SmartPickCard::from(state);
+        const auto card = SmartPickCard::from(state.fastest());
         QVERIFY(card);
         QCOMPARE(card->location(), "France, Paris");
         QCOMPARE(card->loadText(), "65%");
         QCOMPARE(card->loadColor(), QColor::fromRgba(0xFFF59E0B));
     }
 
-    void smartPickHiddenWithAnEmptyCatalogue() { QVERIFY(!SmartPickCard::from(ServerListState{})); }
+    void smartPickHiddenWithAnEmptyCatalogue() { QVERIFY(!SmartPickCard::from(ServerListState{}.fastest())); }
 };
 
 QTEST_GUILESS_MAIN(LocationTabsTest)

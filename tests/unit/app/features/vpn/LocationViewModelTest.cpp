@@ -325,7 +325,7 @@ private slots:
         for (const auto& step : steps) {
             probes_->finish(QString("host-") + step.node, step.ping);
             QCOMPARE(vm_->smartPickLocation(), QString(step.fastest));
-            QCOMPARE(vm_->smartPickLocation(), SmartPickCard::from(cubit_->state())->location());
+            QCOMPARE(vm_->smartPickLocation(), SmartPickCard::from(cubit_->state().fastest())->location());
         }
         // Measured again, the fastest node has become the slowest.
         probes_->finish("host-be", 400);

@@ -7,6 +7,7 @@
 #include "FakeProbes.h"
 #include "FakeVpnRepository.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace kestrow;
@@ -96,6 +97,7 @@ private slots:
         await(cubit_->load());
         QCOMPARE(probes_->started, QStringList({"host-a:9443", "host-b:9443"}));
         QCOMPARE(states_.size(), 2);
+        QSignalSpy latencies(cubit_.get(), &ServerListCubit::latencyChanged);
 
         probes_->finish("host-b", std::nullopt);
         QCOMPARE(states_.size(), 3);
@@ -104,6 +106,12 @@ private slots:
         QCOMPARE(states_.size(), 4);
         QCOMPARE(states_.last().pings, Pings({{"b", std::nullopt}, {"a", 35}}));
         QCOMPARE(cubit_->fastest()->id(), QString("a"));
+        QCOMPARE(latencies, QList<QList<QVariant>>({{"b"}, {"a"}}));
+
+        // Measured again with the same results: no new state, no latency named.
+        await(cubit_->measurePings());
+        QCOMPARE(states_.size(), 4);
+        QCOMPARE(latencies.count(), 2);
     }
 
     void measuringWaitsForEveryProbe() {
@@ -215,6 +223,78 @@ private slots:
             ServerListState().copyWith({.nodes = nodes, .recommended = recommended, .pings = pings});
         const std::optional<VpnNode> fastest = state.fastest();
         QCOMPARE(fastest ? fastest->id() : QString(), expected);
+    }
+
+    // The controller keeps its choice as each result arrives instead of looking through the list; after
+    // every step it must name the node a look through the whole list does. A step is "<id> <ms>",
+    // "<id> failed", or "reload <ids>" (the catalogue again, in that order); a result for a node that
+    // has one already is a second measurement.
+    void fastestFollowsEveryResult_data() {
+        QTest::addColumn<QStringList>("catalogue");
+        QTest::addColumn<bool>("recommended");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("expected");
+        const QStringList abc{"a", "b", "c"};
+        const QString atLimit = QString::number(qint64(1) << 30);
+        const QString belowLimit = QString::number((qint64(1) << 30) - 1);
+        QTest::newRow("slowest first") << abc << true << QStringList{"a 30", "b 20", "c 10"} << "c";
+        QTest::newRow("ties go to the earlier node, in whatever order they come")
+            << abc << true << QStringList{"c 30", "b 30", "a 30"} << "a";
+        QTest::newRow("the fastest getting worse hands over to the next")
+            << abc << true << QStringList{"a 10", "b 20", "c 20", "a 50"} << "b";
+        QTest::newRow("the fastest getting worse stays the fastest")
+            << abc << true << QStringList{"a 10", "b 20", "a 15"} << "a";
+        QTest::newRow("a slower node getting faster overtakes")
+            << abc << true << QStringList{"a 10", "c 20", "c 5"} << "c";
+        QTest::newRow("the fastest failing when measured again")
+            << abc << true << QStringList{"a 10", "b 20", "a failed"} << "b";
+        QTest::newRow("every probe failed: the recommended node")
+            << abc << true << QStringList{"b 20", "a failed", "b failed", "c failed"} << "rec";
+        QTest::newRow("no latencies, nothing recommended: the first node")
+            << abc << false << QStringList{"c failed", "b failed"} << "a";
+        QTest::newRow("2^30 or more does not count, also when measured again")
+            << abc << true << QStringList{"a " + atLimit, "b " + belowLimit, "b " + atLimit} << "rec";
+        QTest::newRow("a node listed twice counts where it comes first")
+            << QStringList{"dip", "a", "dip"} << true << QStringList{"a 20", "dip 20"} << "dip";
+        QTest::newRow("a reload that reorders the list and drops the fastest")
+            << abc << true << QStringList{"a 10", "b 20", "c 20", "reload c b", "b 25"} << "c";
+    }
+    void fastestFollowsEveryResult() {
+        QFETCH(QStringList, catalogue);
+        QFETCH(bool, recommended);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, expected);
+        const auto nodesOf = [](const QStringList& ids) {
+            QList<VpnNode> nodes;
+            for (const QString& id : ids)
+                nodes << node(id, "host-" + id);
+            return nodes;
+        };
+        const auto fastestId = [](const std::optional<VpnNode>& node) {
+            return node ? node->id() : QString();
+        };
+        repository_->nodes = nodesOf(catalogue);
+        if (recommended)
+            repository_->recommended = node("rec");
+        await(cubit_->load());
+        QSet<QString> measured;
+        for (const QString& step : steps) {
+            const QStringList words = step.split(' ');
+            if (words[0] == "reload") {
+                repository_->nodes = nodesOf(words.mid(1));
+                await(cubit_->load());
+            } else {
+                probes_->finish("host-" + words[0],
+                                words[1] == "failed" ? std::nullopt : std::optional(words[1].toLongLong()));
+                if (measured.contains(words[0]))
+                    cubit_->measurePings();
+                measured.insert(words[0]);
+                QCOMPARE(cubit_->state().pings.value(words[0]),
+                         words[1] == "failed" ? std::nullopt : std::optional(words[1].toLongLong()));
+            }
+            QCOMPARE(fastestId(cubit_->fastest()), fastestId(cubit_->state().fastest()));
+        }
+        QCOMPARE(fastestId(cubit_->fastest()), expected);
     }
 
     void filtered_data() {

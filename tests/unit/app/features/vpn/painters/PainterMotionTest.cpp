@@ -1,6 +1,11 @@
 // The home screen's moving painters make frames only while they are asked to move and can be seen:
-// stopped, hidden, in a hidden or minimised window, or out of any window, their frame timer stands still.
+// stopped, hidden, in a hidden or minimised window, or out of any window, they take no frames from their
+// window's motion clock. All of a window's moving parts share that one clock, so they move in the same
+// frames, and the clock stops once nothing holds it.
 #include "features/vpn/presentation/painters/DialGauge.h"
+#include "features/vpn/presentation/painters/MotionClock.h"
+#include "features/vpn/presentation/painters/MotionDriver.h"
+#include "features/vpn/presentation/painters/MotionTime.h"
 #include "features/vpn/presentation/painters/NeonNetwork.h"
 #include "features/vpn/presentation/painters/StatisticsWave.h"
 
@@ -46,42 +51,43 @@ private slots:
         QTest::newRow("gauge") << Factory(movingGauge);
         QTest::newRow("wave") << Factory([] { return new StatisticsWave; });
         QTest::newRow("network") << Factory([] { return new NeonNetwork; });
+        QTest::newRow("time for views") << Factory([] { return new MotionTime; });
     }
     void framesOnlyWhileSeen() {
         QFETCH(Factory, make);
         QQuickItem* item = make();
         item->setSize({200, 200});
-        QVERIFY(!frameTimer(item)->isActive());
+        QVERIFY(!isMoving(item));
         item->setParentItem(holder_);
-        QVERIFY(frameTimer(item)->isActive());
+        QVERIFY(isMoving(item));
 
         item->setProperty("running", false);
-        QVERIFY(!frameTimer(item)->isActive());
+        QVERIFY(!isMoving(item));
         item->setProperty("running", true);
-        QVERIFY(frameTimer(item)->isActive());
+        QVERIFY(isMoving(item));
 
         item->setVisible(false);
-        QVERIFY(!frameTimer(item)->isActive());
+        QVERIFY(!isMoving(item));
         item->setVisible(true);
-        QVERIFY(frameTimer(item)->isActive());
+        QVERIFY(isMoving(item));
         // A page the item is on leaves the screen.
         holder_->setVisible(false);
-        QVERIFY(!frameTimer(item)->isActive());
+        QVERIFY(!isMoving(item));
         holder_->setVisible(true);
-        QVERIFY(frameTimer(item)->isActive());
+        QVERIFY(isMoving(item));
 
         view_->hide();
-        QVERIFY(!frameTimer(item)->isActive());
+        QVERIFY(!isMoving(item));
         view_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(frameTimer(item)->isActive(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(isMoving(item), 5000);
 
         view_->showMinimized();
-        QTRY_VERIFY_WITH_TIMEOUT(!frameTimer(item)->isActive(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!isMoving(item), 5000);
         view_->showNormal();
-        QTRY_VERIFY_WITH_TIMEOUT(frameTimer(item)->isActive(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(isMoving(item), 5000);
 
         item->setParentItem(nullptr);
-        QVERIFY(!frameTimer(item)->isActive());
+        QVERIFY(!isMoving(item));
         delete item;
     }
 
@@ -93,7 +99,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(network->points() != start, 5000);
         network->setRunning(false);
         const QList<QPointF> frozen = network->points();
-        QVERIFY(!frameTimer(network)->isActive());
+        QVERIFY(!isMoving(network));
         QCOMPARE(network->points(), frozen);
     }
 
@@ -113,14 +119,47 @@ private slots:
         gauge->setSize({200, 200});
         gauge->setSweepSpeed(sweepSpeed);
         gauge->setPulsing(pulsing);
-        QCOMPARE(frameTimer(gauge)->isActive(), moving);
+        QCOMPARE(isMoving(gauge), moving);
         gauge->setSweepSpeed(0);
         gauge->setPulsing(false);
-        QVERIFY(!frameTimer(gauge)->isActive());
+        QVERIFY(!isMoving(gauge));
+    }
+
+    // The dial repaints on every tick and the slow network on every third, in frames the dial repaints in
+    // anyway; the clock runs while anything moves and stops with the last.
+    void movingPartsShareTheWindowsClock() {
+        auto* gauge = movingGauge();
+        gauge->setSize({200, 200});
+        gauge->setParentItem(holder_);
+        auto* network = new NeonNetwork(holder_);
+        network->setSize({400, 300});
+        MotionClock* clock = MotionClock::of(view_.get());
+        QCOMPARE(view_->findChildren<MotionClock*>().size(), 1);
+        QTimer* ticker = clock->findChild<QTimer*>();
+        QTRY_VERIFY_WITH_TIMEOUT(ticker->isActive(), 5000);
+
+        int ticks = 0;
+        QList<int> networkFrames;
+        connect(clock, &MotionClock::ticked, this, [&] { ++ticks; });
+        QList<QPointF> last = network->points();
+        connect(clock, &MotionClock::ticked, this, [&] {
+            if (network->points() != last) {
+                networkFrames << ticks;
+                last = network->points();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(networkFrames.size() >= 3, 5000);
+        QCOMPARE(networkFrames[1] - networkFrames[0], 3);
+        QCOMPARE(networkFrames[2] - networkFrames[1], 3);
+
+        gauge->setProperty("running", false);
+        QVERIFY(ticker->isActive());
+        network->setRunning(false);
+        QVERIFY(!ticker->isActive());
     }
 
 private:
-    static QTimer* frameTimer(QQuickItem* item) { return item->findChild<QTimer*>("frameTimer"); }
+    static bool isMoving(QQuickItem* item) { return item->findChild<MotionDriver*>()->isMoving(); }
 
     std::unique_ptr<QQuickView> view_;
     QQuickItem* holder_ = nullptr;
