@@ -264,7 +264,8 @@ private:
 };
 
 void printLoad(const char* what, const Load& load, const Load& baseline) {
-    std::printf("  %-44s %8.2f ms/s", what, load.cpu);
+    // A thousand milliseconds a second is one core kept busy.
+    std::printf("  %-44s %8.2f ms/s  %5.1f %% of a core", what, load.cpu, load.cpu / 10.0);
     if (baseline.cpu > 0)
         std::printf("  %8.2f x baseline", load.cpu / baseline.cpu);
     std::printf("  %5.1f frames/s\n", load.frames);
