@@ -380,7 +380,7 @@ private:
                 pending << QList<QObject*>(visual->childItems().cbegin(), visual->childItems().cend());
             pending << object->children();
         }
-        if (MotionClock::of(&root_->view())->findChild<QTimer*>()->isActive())
+        if (MotionClock::of(&root_->view())->isTicking())
             moving << "motion clock";
         moving.sort();
         return moving;

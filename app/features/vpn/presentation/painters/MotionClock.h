@@ -1,9 +1,13 @@
 // One clock per window for the home screen's moving decoration. Each moving part used to run a timer of
 // its own, and every timer asked the window for frames of its own: with the software renderer each of
-// those frames costs a repaint, so parts that share one clock share their frames instead.
+// those frames costs a repaint, so parts that share one clock share their frames instead. The clock also
+// falls in step with frames that something else asks for at the same pace (the brand animation's player
+// keeps a timer of its own), so that both move in one frame rather than in two.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 
@@ -24,6 +28,7 @@ public:
     // The clock ticks while anyone holds it.
     void hold();
     void release();
+    bool isTicking() const { return holders_ > 0; }
 
 signals:
     void ticked();
@@ -31,7 +36,15 @@ signals:
 private:
     explicit MotionClock(QQuickWindow* window);
 
+    void tick();
+    void scheduleAfter(std::chrono::milliseconds delay);
+    void frameStarted();
+
+    QPointer<QQuickWindow> window_;
     QTimer timer_;
+    QElapsedTimer running_;
+    std::chrono::milliseconds lastTick_{0};
+    std::chrono::milliseconds nextTick_{0};
     int holders_ = 0;
 };
 

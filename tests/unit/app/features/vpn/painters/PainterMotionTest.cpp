@@ -135,8 +135,7 @@ private slots:
         network->setSize({400, 300});
         MotionClock* clock = MotionClock::of(view_.get());
         QCOMPARE(view_->findChildren<MotionClock*>().size(), 1);
-        QTimer* ticker = clock->findChild<QTimer*>();
-        QTRY_VERIFY_WITH_TIMEOUT(ticker->isActive(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(clock->isTicking(), 5000);
 
         int ticks = 0;
         QList<int> networkFrames;
@@ -153,9 +152,9 @@ private slots:
         QCOMPARE(networkFrames[2] - networkFrames[1], 3);
 
         gauge->setProperty("running", false);
-        QVERIFY(ticker->isActive());
+        QVERIFY(clock->isTicking());
         network->setRunning(false);
-        QVERIFY(!ticker->isActive());
+        QVERIFY(!clock->isTicking());
     }
 
 private:
