@@ -22,7 +22,6 @@ constexpr milliseconds kLatest{40};
 
 MotionClock::MotionClock(QQuickWindow* window)
     : QObject(window)
-    , window_(window)
     , timer_(this) {
     setObjectName(QStringLiteral("motionClock"));
     timer_.setSingleShot(true);
@@ -57,8 +56,7 @@ void MotionClock::tick() {
 }
 
 void MotionClock::scheduleAfter(milliseconds delay) {
-    nextTick_ = lastTick_ + delay;
-    timer_.start(std::max(milliseconds(0), nextTick_ - milliseconds(running_.elapsed())));
+    timer_.start(std::max(milliseconds(0), lastTick_ + delay - milliseconds(running_.elapsed())));
 }
 
 // A frame the clock did not ask for came from a request about kRequestToFrame ago; one interval later the

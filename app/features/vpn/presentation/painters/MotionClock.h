@@ -7,7 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <chrono>
 
@@ -40,11 +39,9 @@ private:
     void scheduleAfter(std::chrono::milliseconds delay);
     void frameStarted();
 
-    QPointer<QQuickWindow> window_;
     QTimer timer_;
     QElapsedTimer running_;
     std::chrono::milliseconds lastTick_{0};
-    std::chrono::milliseconds nextTick_{0};
     int holders_ = 0;
 };
 
