@@ -6,6 +6,7 @@
 #include "ClientSteps.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
@@ -108,8 +109,10 @@ private slots:
         const QByteArray printed = session->clientOutput();
         for (const QString& code : codes)
             QVERIFY2(!code.isEmpty() && !printed.contains(code.toUtf8()), qPrintable(code));
-        // Every JSON Web Token (identity and access tokens alike) starts so.
-        QVERIFY(!printed.contains("eyJ"));
+        // A JSON Web Token (identity and access tokens alike) is two base64url JSON objects and a
+        // signature joined by dots; a bare "eyJ" also turns up by chance in the random state or nonce.
+        static const QRegularExpression jwt(R"(eyJ[A-Za-z0-9_-]+\.eyJ[A-Za-z0-9_-]+\.)");
+        QVERIFY(!QString::fromUtf8(printed).contains(jwt));
         QVERIFY(!printed.contains("code_verifier"));
     }
 
