@@ -90,6 +90,8 @@ inline const QString kConfigWriteFailed = QStringLiteral("config_write_failed");
 inline const QString kStartFailed = QStringLiteral("start_failed");
 inline const QString kNetworkChanged = QStringLiteral("network_changed");
 inline const QString kReconnectFailed = QStringLiteral("reconnect_failed");
+// The tunnel went down while the user wanted it up, and it is not being restored.
+inline const QString kTunnelLost = QStringLiteral("tunnel_lost");
 } // namespace failure
 
 // What a status event says about the tunnel.

@@ -77,6 +77,7 @@ void VpnPlugin::startPathMonitor() {
     const QPointer<VpnPlugin> plugin(this);
     // Runs on the monitor's thread; only the filter is touched there, the check itself runs here.
     platform_.pathMonitor->start([this, plugin](const QStringList& interfaceNames, bool satisfied) {
+        networkSatisfied_ = satisfied;
         if (!pathUpdates_.update(networkSignature(interfaceNames, satisfied), satisfied))
             return;
         QMetaObject::invokeMethod(plugin.data(), [plugin] {
@@ -97,9 +98,13 @@ void VpnPlugin::reconnectIfNeeded() {
         emitStatus(TunnelStatus::Disconnected, vpn::failure::kNetworkChanged);
         return;
     }
-    reconnecting_ = true;
     stopTimers();
     emitStatus(TunnelStatus::Connecting);
+    startReconnect();
+}
+
+void VpnPlugin::startReconnect() {
+    reconnecting_ = true;
     control_.request(QStringLiteral("connect"));
     // The configuration of the last connect is used as it is. The waits run off the host thread so calls
     // keep being served meanwhile.
@@ -336,7 +341,31 @@ void VpnPlugin::stopTimers() {
     latencyTimer_ = nullptr;
 }
 
+bool VpnPlugin::tunnelStillUp() const {
+    // A tunnel that came up without an interface of its own can only be judged by the helper's word.
+    return control_.status() == QLatin1String("up") && (!utunName_ || detectUtun().has_value());
+}
+
+void VpnPlugin::tunnelLost() {
+    stopTimers();
+    utunName_.reset();
+    if (!networkChangeAutoConnect_ || !platform_.helper->isRunning()) {
+        desiredConnected_ = false;
+        emitStatus(TunnelStatus::Failed, vpn::failure::kTunnelLost);
+        return;
+    }
+    emitStatus(TunnelStatus::Connecting);
+    // Without a network the engine cannot reach its server; the network's return schedules the reconnect.
+    if (networkSatisfied_)
+        startReconnect();
+}
+
 void VpnPlugin::statisticsTick() {
+    // Engines crash and helpers stop; counters that merely stop moving must not keep the tunnel "connected".
+    if (desiredConnected_ && !reconnecting_ && !tunnelStillUp()) {
+        tunnelLost();
+        return;
+    }
     const auto counters = utunName_ ? platform_.interfaces->counters(*utunName_) : std::nullopt;
     const quint64 rx = counters ? counters->received : 0;
     const quint64 tx = counters ? counters->sent : 0;

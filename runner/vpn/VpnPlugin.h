@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <optional>
 
 namespace kestrow::runner {
@@ -54,7 +55,13 @@ private:
     void handleDisconnect(const channel::MethodResult& result);
     void handleGetInstalledApps(const channel::MethodResult& result);
     void startPathMonitor();
+    // Restarts the tunnel from the configuration of the last connect; the waits run off this thread.
+    void startReconnect();
     void finishReconnect(bool up);
+    // The tunnel went away while the user wants it: restored where the user asked for reconnects and the
+    // helper is there to do it, reported as a failure otherwise.
+    void tunnelLost();
+    bool tunnelStillUp() const;
     void fail(const channel::MethodResult& result, const QString& code, const QString& message,
               const QString& detail);
     void statisticsTick();
@@ -75,6 +82,8 @@ private:
     bool reconnecting_ = false;
     // Used only on the monitor's thread.
     PathUpdateFilter pathUpdates_;
+    // Written on the monitor's thread: whether the network was there at its last update.
+    std::atomic<bool> networkSatisfied_ = true;
     std::optional<QString> utunName_;
     std::optional<QString> serverIpForPing_;
     int serverPortForPing_ = 443;

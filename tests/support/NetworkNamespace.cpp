@@ -90,6 +90,14 @@ QStringList NetworkNamespace::execArguments(const QStringList& command) const {
     return QStringList{"netns", "exec", name_} + command;
 }
 
+void NetworkNamespace::addUplink() const {
+    ip({"link", "add", "uplink0", "type", "veth", "peer", "name", "uplink1"});
+    ip({"addr", "add", "198.51.100.2/24", "dev", "uplink0"});
+    ip({"link", "set", "uplink0", "up"});
+    ip({"link", "set", "uplink1", "up"});
+    ip({"route", "add", "default", "via", "198.51.100.1"});
+}
+
 void NetworkNamespace::addVethPair(const QString& name, const NetworkNamespace& peer,
                                    const QString& peerName) const {
     ip({"link", "add", name, "type", "veth", "peer", "name", peerName, "netns", peer.name()});

@@ -34,6 +34,9 @@ public:
     static QString ipProgram();
     QStringList execArguments(const QStringList& command) const;
 
+    // A network with a way out, as a desktop has one: a veth pair "uplink0"/"uplink1" (both ends here),
+    // 198.51.100.2/24 on uplink0 and a default route through 198.51.100.1.
+    void addUplink() const;
     // A veth pair with `name` here and `peerName` in `peer`; neither end is ever in the main namespace.
     void addVethPair(const QString& name, const NetworkNamespace& peer, const QString& peerName) const;
 

@@ -36,15 +36,6 @@ std::optional<json> nextStatus(VpnHostProcess& host, std::chrono::milliseconds l
     }
 }
 
-// A network with a way out: an interface with an address and a default route through it.
-void addUplink(const NetworkNamespace& ns) {
-    ns.ip({"link", "add", "uplink0", "type", "veth", "peer", "name", "uplink1"});
-    ns.ip({"addr", "add", "198.51.100.2/24", "dev", "uplink0"});
-    ns.ip({"link", "set", "uplink0", "up"});
-    ns.ip({"link", "set", "uplink1", "up"});
-    ns.ip({"route", "add", "default", "via", "198.51.100.1"});
-}
-
 } // namespace
 
 class VpnHostNetworkTest : public QObject {
@@ -58,7 +49,7 @@ private slots:
     void networkChangesReconnectOnce() {
         NetworkNamespace ns;
         // The tunnel's interface the helper would have made.
-        addUplink(ns);
+        ns.addUplink();
         ns.ip({"tuntap", "add", "dev", "tun7", "mode", "tun"});
         ns.ip({"addr", "add", "172.19.34.1/30", "dev", "tun7"});
         ns.ip({"link", "set", "tun7", "up"});
@@ -73,17 +64,26 @@ private slots:
         QVERIFY(isStatus(nextStatus(host, 10s), "connected"));
         QCOMPARE(helper.connectRequests(), 1);
 
-        // The tunnel's own interfaces coming and going is no change of network.
-        helper.writeStatus("down");
+        // The tunnel's own interfaces coming and going is no change of network, and a change the tunnel
+        // survives restarts nothing.
         ns.ip({"tuntap", "add", "dev", "tun8", "mode", "tun"});
         ns.ip({"link", "set", "tun8", "up"});
+        ns.ip({"link", "add", "wired0", "type", "veth", "peer", "name", "wired1"});
+        ns.ip({"link", "set", "wired0", "up"});
+        ns.ip({"link", "set", "wired1", "up"});
         QVERIFY(!nextStatus(host, 3500ms));
+        QCOMPARE(helper.connectRequests(), 1);
 
-        // A new interface is; two changes half a second apart (two checks scheduled) reconnect once.
+        // A tunnel lost while the network is away is not restarted until the network is back; its return
+        // in two changes half a second apart (two checks scheduled) reconnects once.
+        ns.ip({"route", "del", "default"});
+        helper.writeStatus("down");
+        QVERIFY(isStatus(nextStatus(host, 10s), "connecting"));
+        QVERIFY(!nextStatus(host, 3500ms));
+        QCOMPARE(helper.connectRequests(), 1);
         const auto changes =
             ns.run({"sh", "-c",
-                    "ip link add wired0 type veth peer name wired1 && ip link set wired0 up && "
-                    "ip link set wired1 up && sleep 0.5 && "
+                    "ip route add default via 198.51.100.1 && sleep 0.5 && "
                     "ip link add radio0 type veth peer name radio1 && ip link set radio0 up && "
                     "ip link set radio1 up"});
         QCOMPARE(changes.exitCode, 0);
@@ -93,9 +93,11 @@ private slots:
         QVERIFY(!nextStatus(host, 3500ms));
         QCOMPARE(helper.connectRequests(), 2);
 
-        // Without the wish for reconnects nothing happens.
+        // Without the wish for reconnects a lost tunnel is reported, and a network change does nothing.
         host.call("setAutoConnect", {{"networkChange", false}});
         helper.writeStatus("down");
+        const auto lost = nextStatus(host, 10s);
+        QVERIFY(isStatus(lost, "failed") && (*lost)["event"]["error"] == "tunnel_lost");
         ns.ip({"link", "del", "wired0"});
         QVERIFY(!nextStatus(host, 3500ms));
         QCOMPARE(helper.connectRequests(), 2);
@@ -116,7 +118,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QString, detail);
         NetworkNamespace ns;
-        addUplink(ns);
+        ns.addUplink();
 
         VpnHostProcess host({}, QStringList{NetworkNamespace::ipProgram()} + ns.execArguments({}));
         auto installed = std::make_unique<InstalledHelper>(host.stateDir());
@@ -127,26 +129,28 @@ private slots:
         QVERIFY(isStatus(nextStatus(host, 10s), "connecting"));
         QVERIFY(isStatus(nextStatus(host, 10s), "connected"));
 
-        if (helperGone) {
-            installed.reset();
-        } else {
+        // The tunnel goes down; where the helper is gone, while the network is away too, so that the
+        // network's return finds no helper to reconnect through.
+        if (helperGone)
+            ns.ip({"route", "del", "default"});
+        else {
             helper.reset();
             helper = std::make_unique<ScriptedHelper>(host.controlDir(), QStringList{"starting", "failed"});
         }
         helper->writeStatus("down");
-        ns.ip({"link", "add", "wired0", "type", "veth", "peer", "name", "wired1"});
-        ns.ip({"link", "set", "wired0", "up"});
-        ns.ip({"link", "set", "wired1", "up"});
-        auto event = nextStatus(host, 10s);
-        if (!helperGone) {
-            QVERIFY(isStatus(event, "connecting"));
-            event = nextStatus(host, 10s);
+        QVERIFY(isStatus(nextStatus(host, 10s), "connecting"));
+        if (helperGone) {
+            installed.reset();
+            ns.ip({"route", "add", "default", "via", "198.51.100.1"});
         }
-        QVERIFY(event && (*event)["event"]["status"] == status.toStdString());
+        const auto event = nextStatus(host, 10s);
+        QVERIFY2(event && (*event)["event"]["status"] == status.toStdString(),
+                 event ? event->dump().c_str() : "no event");
         QVERIFY((*event)["event"]["error"] == detail.toStdString());
 
         // The wish is gone: the next change does nothing.
-        ns.ip({"link", "del", "wired0"});
+        ns.ip({"link", "add", "wired0", "type", "veth", "peer", "name", "wired1"});
+        ns.ip({"link", "set", "wired0", "up"});
         QVERIFY(!nextStatus(host, 3500ms));
     }
 };

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <unistd.h>
 
 using namespace kestrow::testing;
@@ -50,6 +51,16 @@ bool isStatus(const json& line, const char* status) {
 
 bool isStats(const json& line) {
     return line.value("channel", "") == "com.harbex/vpn/stats";
+}
+
+// Ends the namespace's simulated engine the way a crash would.
+bool killEngine(const NetworkNamespace& ns) {
+    for (const qint64 pid : ns.processes()) {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains("--simulated-engine"))
+            return ::kill(pid_t(pid), SIGKILL) == 0;
+    }
+    return false;
 }
 
 } // namespace
@@ -142,6 +153,49 @@ private slots:
         QVERIFY(!nextMatching(host, isStats, 2s));
         listener.kill();
         listener.waitForFinished();
+    }
+
+    // An engine that dies under a connected tunnel never leaves it reported connected: with reconnects
+    // on the host brings it back, otherwise it says the tunnel is lost.
+    void aLostTunnelIsRestoredOrReported_data() {
+        QTest::addColumn<bool>("reconnects");
+        QTest::newRow("reconnects on") << true;
+        QTest::newRow("reconnects off") << false;
+    }
+    void aLostTunnelIsRestoredOrReported() {
+        QFETCH(bool, reconnects);
+        NetworkNamespace ns;
+        // The host restores a tunnel only where there is a network to restore it over.
+        ns.addUplink();
+        QTemporaryDir logs;
+        VpnHostProcess host({}, QStringList{NetworkNamespace::ipProgram()} + ns.execArguments({}));
+        markInstalled(host.stateDir());
+        HelperDaemon daemon(ns, host.stateDir(), logs.filePath("daemon.log"));
+        QTRY_COMPARE_WITH_TIMEOUT(daemon.status(), QStringLiteral("idle"), 10000);
+
+        host.listen("com.harbex/vpn/events");
+        host.listen("com.harbex/vpn/stats");
+        host.call("setAutoConnect", {{"boot", false}, {"networkChange", reconnects}});
+        host.call("connect", {{"config", solvaneConfig(443).dump()}});
+        QVERIFY(nextMatching(host, [](const json& l) { return isStatus(l, "connected"); }));
+        QVERIFY(nextMatching(host, isStats, 5s));
+
+        QVERIFY(killEngine(ns));
+        const auto next = nextMatching(
+            host, [](const json& l) { return isStatus(l, "connecting") || isStatus(l, "failed"); }, 10s);
+        QVERIFY(next);
+        if (!reconnects) {
+            QVERIFY(isStatus(*next, "failed"));
+            QVERIFY((*next)["event"]["error"] == "tunnel_lost");
+            QVERIFY(!nextMatching(host, isStats, 2s));
+            return;
+        }
+        QVERIFY(isStatus(*next, "connecting"));
+        QVERIFY(nextMatching(
+            host, [](const json& l) { return isStatus(l, "connected"); }, 40s));
+        QVERIFY(ns.interfaceWithAddress(kTunnelAddress));
+        QVERIFY(nextMatching(host, isStats, 5s));
+        QCOMPARE(daemon.status(), QStringLiteral("up"));
     }
 
     void engineThatCannotStartIsStartFailed() {

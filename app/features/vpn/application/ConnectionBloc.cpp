@@ -369,7 +369,12 @@ void ConnectionBloc::nativeStatusUpdated(VpnStatusEvent event) {
             forgetConnection(*id);
         emitState(ConnectionState::idle());
     } else if (status == VpnTunnelStatus::Connecting) {
-        if (!state_.is(ConnectionState::Kind::Connected))
+        // While connected this is the host restoring a lost tunnel on its own (a switch goes through
+        // Connecting first): the tunnel is down until it says connected again, so it must not look up.
+        if (state_.is(ConnectionState::Kind::Connected))
+            emitState(ConnectionState::connected(
+                state_.connection()->withStatus(QStringLiteral("connecting")), zeroStats));
+        else
             emitState(ConnectionState::connecting());
     } else if (status == VpnTunnelStatus::Connected) {
         if (current) {

@@ -5,6 +5,7 @@
 #include "core/i18n/Texts.h"
 #include "core/session/Session.h"
 #include "core/storage/PreferenceStore.h"
+#include "core/widgets/MessageBar.h"
 #include "features/vpn/application/AdBlockStats.h"
 #include "features/vpn/infrastructure/ConnectivityWatch.h"
 #include "features/vpn/presentation/AutoConnectRule.h"
@@ -186,6 +187,10 @@ void HomeViewModel::close() {
 void HomeViewModel::showConnection(const ConnectionState& state) {
     if (isClosed() || state == state_)
         return;
+    // The dial shows a failure like idle; without the reason in the message bar a connect that failed
+    // would look as if it had never been tried.
+    if (state.is(ConnectionState::Kind::Failed))
+        MessageBar::instance().showError(state.message());
     state_ = state;
     stealth_->show(NembraStealthPanelContent::forState(state_));
     followTimer();

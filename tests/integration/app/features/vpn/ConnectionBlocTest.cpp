@@ -446,6 +446,25 @@ private slots:
         QCOMPARE(server_.count("DELETE", "/api/v1/connections/c-1"), deletes + 1);
     }
 
+    // The host restores a lost tunnel by itself: meanwhile the connection shows as connecting, keeps its
+    // record and heartbeat, and is connected again when the host says so.
+    void aTunnelTheHostRestoresIsNotShownUpMeanwhile() {
+        auto bloc = makeBloc();
+        reachConnected(*bloc);
+        const auto heartbeat = heartbeatTimers().first().handle;
+        const int deletes = server_.count("DELETE", "/api/v1/connections/c-1");
+        emit platform_->statusEvent({VpnTunnelStatus::Connecting});
+        QCOMPARE(bloc->state().kind(), ConnectionState::Kind::Connected);
+        QCOMPARE(bloc->state().connection()->status, QString("connecting"));
+        QVERIFY(heartbeat);
+        emit platform_->statusEvent({VpnTunnelStatus::Connected});
+        QCOMPARE(bloc->state().kind(), ConnectionState::Kind::Connected);
+        QCOMPARE(bloc->state().connection()->status, QString("connected"));
+        QCOMPARE(bloc->state().connection()->id, QString("c-1"));
+        settle();
+        QCOMPARE(server_.count("DELETE", "/api/v1/connections/c-1"), deletes);
+    }
+
     void heartbeatBeatsWhileConnected() {
         auto bloc = makeBloc();
         reachConnected(*bloc);

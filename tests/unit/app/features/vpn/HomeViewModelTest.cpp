@@ -8,6 +8,7 @@
 #include "RecordingNavigator.h"
 #include "core/flags/FeatureFlags.h"
 #include "core/storage/PreferenceStore.h"
+#include "core/widgets/MessageBar.h"
 #include "features/auth/application/AuthBloc.h"
 #include "features/vpn/application/AdBlockStats.h"
 #include "features/vpn/infrastructure/ConnectivityWatch.h"
@@ -79,6 +80,22 @@ private slots:
         QCOMPARE(failed->statusLabel(), QString("EXPOSED"));
         QCOMPARE(failed->exposedNotice(), QString("Your real IP is visible"));
         QCOMPARE(failed->stateColor(), QColor::fromRgba(0xFFFF2D55));
+    }
+
+    // The dial cannot tell a failure from idle, so the reason goes to the message bar, once per failure.
+    void aFailureSaysWhyInTheMessageBar() {
+        MessageBar::instance().hide();
+        const auto model = open();
+        model->showConnection(homeState("connecting"));
+        QVERIFY(!MessageBar::instance().isShown());
+        model->showConnection(homeState("failed"));
+        QVERIFY(MessageBar::instance().isShown() && MessageBar::instance().isError());
+        QCOMPARE(MessageBar::instance().text(), QString("Connection timed out."));
+        MessageBar::instance().hide();
+        model->showConnection(homeState("failed"));
+        QVERIFY(!MessageBar::instance().isShown());
+        model->showConnection(homeState("idle"));
+        QVERIFY(!MessageBar::instance().isShown());
     }
 
     void timerCountsFromTheStartOfTheConnection() {
