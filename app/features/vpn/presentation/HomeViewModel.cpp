@@ -15,6 +15,8 @@
 #include "features/vpn/presentation/StealthPanelModel.h"
 #include "l10n/gen/AppL10n.h"
 
+#include <QHash>
+
 namespace kestrow {
 
 namespace {
@@ -27,6 +29,22 @@ AutoConnectRule::Preferences autoConnectChoices(const PreferenceStore& preferenc
     return {.autoConnect = preferences.getBool(QStringLiteral("auto_connect")).value_or(false),
             .onWifi = preferences.getBool(QStringLiteral("auto_connect_on_wifi")).value_or(false),
             .onMobile = preferences.getBool(QStringLiteral("auto_connect_on_mobile")).value_or(false)};
+}
+
+// The native host reports why a tunnel failed as a code; the message bar says it in words. Texts of the
+// controller itself ("Connection timed out. …") pass as they are.
+QString failureReason(const QString& message) {
+    static const QHash<QString, QString> reasons = {
+        {QStringLiteral("dns_failed"), QStringLiteral("The server's address could not be found.")},
+        {QStringLiteral("auth_cancelled"), QStringLiteral("Administrator authorization was declined.")},
+        {QStringLiteral("helper_install_failed"), QStringLiteral("The VPN helper could not be installed.")},
+        {QStringLiteral("config_write_failed"), QStringLiteral("The tunnel's settings could not be saved.")},
+        {QStringLiteral("start_failed"), QStringLiteral("The tunnel did not come up. Please try again.")},
+        {QStringLiteral("reconnect_failed"),
+         QStringLiteral("The tunnel could not be restored. Tap to connect again.")},
+        {QStringLiteral("tunnel_lost"), QStringLiteral("The tunnel stopped. Tap to connect again.")},
+    };
+    return reasons.value(message, message);
 }
 
 } // namespace
@@ -190,7 +208,7 @@ void HomeViewModel::showConnection(const ConnectionState& state) {
     // The dial shows a failure like idle; without the reason in the message bar a connect that failed
     // would look as if it had never been tried.
     if (state.is(ConnectionState::Kind::Failed))
-        MessageBar::instance().showError(state.message());
+        MessageBar::instance().showError(failureReason(state.message()));
     state_ = state;
     stealth_->show(NembraStealthPanelContent::forState(state_));
     followTimer();

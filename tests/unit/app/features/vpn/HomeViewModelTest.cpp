@@ -96,6 +96,9 @@ private slots:
         QVERIFY(!MessageBar::instance().isShown());
         model->showConnection(homeState("idle"));
         QVERIFY(!MessageBar::instance().isShown());
+        // The host's codes read as words.
+        model->showConnection(ConnectionState::failed("tunnel_lost"));
+        QCOMPARE(MessageBar::instance().text(), QString("The tunnel stopped. Tap to connect again."));
     }
 
     void timerCountsFromTheStartOfTheConnection() {
