@@ -48,6 +48,8 @@ struct Server::Fault {
     int delayMs = 0;
     std::optional<int> status;
     json body;
+    // Sent as it is instead of `body`: what a broken proxy or server answers instead of JSON.
+    std::optional<std::string> raw;
     bool drop = false;
 };
 
@@ -215,6 +217,7 @@ void Server::addFaultRoutes() {
                 throw BadRequest{"\"status\" must be an HTTP status"};
             fault.status = call.body["status"].get<int>();
             fault.body = call.body.value("body", json::object());
+            fault.raw = call.optionalText("raw");
         }
         fault.drop = call.optionalFlag("drop").value_or(false);
         if (!fault.delayMs && !fault.status && !fault.drop)
@@ -252,7 +255,7 @@ bool Server::applyFault(const httplib::Request& request, httplib::Response& resp
     }
     if (fault->status) {
         response.status = *fault->status;
-        response.set_content(fault->body.dump(), "application/json");
+        response.set_content(fault->raw ? *fault->raw : fault->body.dump(), "application/json");
         // Answered before the request's body was read: that body would otherwise be taken for the next
         // request on a kept-alive connection.
         response.set_header("Connection", "close");

@@ -124,6 +124,12 @@ bool DevServerProcess::addFault(const Fault& fault) {
         {"path", fault.path.toStdString()}, {"status", fault.status}, {"body", fault.body}};
     if (!fault.method.isEmpty())
         request["method"] = fault.method.toStdString();
+    if (fault.raw)
+        request["raw"] = fault.raw->toStdString();
+    if (fault.delayMs)
+        request["delay"] = fault.delayMs;
+    if (fault.drop)
+        request["drop"] = true;
     return SignedHttp(*this).admin("POST", "/admin/faults", request).status == 200;
 }
 

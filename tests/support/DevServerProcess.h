@@ -67,6 +67,12 @@ public:
         QString method;
         int status = 503;
         nlohmann::ordered_json body = nlohmann::ordered_json::object();
+        // Sent instead of `body` as it is, JSON or not.
+        std::optional<QString> raw;
+        // Before the answer, in milliseconds.
+        int delayMs = 0;
+        // A body announced and never delivered: the connection closes under the client.
+        bool drop = false;
     };
     // Through the server's admin endpoint, from the calling thread, which must reach the server: for an
     // end-to-end session from inside its network (ClientSession::insideNetwork). The fault holds until

@@ -53,16 +53,6 @@ bool isStats(const json& line) {
     return line.value("channel", "") == "com.harbex/vpn/stats";
 }
 
-// Ends the namespace's simulated engine the way a crash would.
-bool killEngine(const NetworkNamespace& ns) {
-    for (const qint64 pid : ns.processes()) {
-        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains("--simulated-engine"))
-            return ::kill(pid_t(pid), SIGKILL) == 0;
-    }
-    return false;
-}
-
 } // namespace
 
 class VpnHostTunnelTest : public QObject {
@@ -180,7 +170,10 @@ private slots:
         QVERIFY(nextMatching(host, [](const json& l) { return isStatus(l, "connected"); }));
         QVERIFY(nextMatching(host, isStats, 5s));
 
-        QVERIFY(killEngine(ns));
+        // The engine dies the way a crash ends it.
+        const QList<qint64> engines = simulatedEngines(ns);
+        QCOMPARE(engines.size(), 1);
+        QCOMPARE(::kill(pid_t(engines.first()), SIGKILL), 0);
         const auto next = nextMatching(
             host, [](const json& l) { return isStatus(l, "connecting") || isStatus(l, "failed"); }, 10s);
         QVERIFY(next);
