@@ -49,6 +49,30 @@ inline std::optional<qint64> openFilesOf(qint64 pid) {
         QDir(fds.fileName()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
 }
 
+struct Threads {
+    qint64 count = 0;
+    // Voluntary context switches of every thread so far: each is a wake-up after a wait, so a timer left
+    // running shows as a higher rate while nothing else happens.
+    qint64 wakeUps = 0;
+};
+
+inline std::optional<Threads> threadsOf(qint64 pid) {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    if (!tasks.exists())
+        return std::nullopt;
+    Threads threads;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        ++threads.count;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                threads.wakeUps += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return threads;
+}
+
 // The command that starts `command` after writing the wall-clock moment to `stampFile`, in seconds with
 // microseconds: the moment the program is executed, less the shell's few microseconds to exec it.
 inline QStringList startedWithStamp(const QString& stampFile, const QStringList& command) {

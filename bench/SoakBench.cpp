@@ -3,8 +3,11 @@
 // little traffic through the tunnel, its proportional memory (PSS), its anonymous memory (which, unlike PSS,
 // does not move when other processes map or unmap the libraries it shares) and its open file descriptors
 // are sampled every 30 s, and the least-squares slopes are printed in MB and descriptors per hour. The first
-// sample is taken 30 s after the connection is up, once its first caches have filled. The soak lasts
-// KESTROW_BENCH_SOAK_MINUTES minutes (3 unless set; 30 for a long run). Printed as plain lines; Google
+// sample is taken 30 s after the connection is up, once its first caches have filled. Every few minutes
+// (KESTROW_BENCH_SOAK_RECONNECT_MINUTES, a tenth of the soak unless set) the user disconnects and connects
+// again; at each disconnect the client's wake-ups per second while it stands disconnected are counted, and
+// a timer a connection left running would raise them from one reconnect to the next. The soak lasts
+// KESTROW_BENCH_SOAK_MINUTES minutes (3 unless set; 60 for a long run). Printed as plain lines; Google
 // Benchmark's options, which ./dev bench passes to every benchmark, are ignored.
 #include "ClientSession.h"
 #include "ClientSteps.h"
@@ -33,9 +36,16 @@ constexpr std::chrono::seconds kSampleEvery = 30s;
 constexpr std::chrono::seconds kTrafficEvery = 5s;
 constexpr int kDatagrams = 40;
 
+constexpr std::chrono::seconds kIdleCount = 10s;
+
 std::chrono::minutes soakLength() {
     const int asked = qEnvironmentVariableIntValue("KESTROW_BENCH_SOAK_MINUTES");
     return std::chrono::minutes(asked > 0 ? asked : 3);
+}
+
+std::chrono::minutes reconnectEvery() {
+    const int asked = qEnvironmentVariableIntValue("KESTROW_BENCH_SOAK_RECONNECT_MINUTES");
+    return std::chrono::minutes(asked > 0 ? asked : std::max<int>(1, int(soakLength().count() / 10)));
 }
 
 void pause(std::chrono::milliseconds span) {
@@ -48,14 +58,39 @@ struct Sample {
     double seconds = 0;
     Memory memory;
     qint64 openFiles = 0;
+    Threads threads;
 };
+
+// The user's disconnect, a count of the wake-ups while the client stands disconnected, and a new connect.
+double idleWakeUpsPerSecond(qint64 pid) {
+    const std::optional<Threads> before = threadsOf(pid);
+    pause(kIdleCount);
+    const std::optional<Threads> after = threadsOf(pid);
+    return before && after ? double(after->wakeUps - before->wakeUps) / double(kIdleCount.count()) : -1;
+}
 
 class ConnectedSoak : public QObject {
     Q_OBJECT
 
 public:
     QList<Sample> samples;
+    // Wake-ups per second of the disconnected client, one figure per reconnect.
+    QList<double> idleWakeUps;
     QString statusAtEnd;
+
+private:
+    void reconnect(ClientSession& session, qint64 pid) {
+        AutomationClient& client = session.automation();
+        clickWhenShown(client, "homeDial");
+        expectHomeStatus(client, "EXPOSED");
+        if (QTest::currentTestFailed())
+            return;
+        idleWakeUps << idleWakeUpsPerSecond(pid);
+        std::printf("  reconnect %lld: %.1f wake-ups/s while disconnected\n", qint64(idleWakeUps.size()),
+                    idleWakeUps.last());
+        clickWhenShown(client, "homeDial");
+        expectHomeStatus(client, "PROTECTED");
+    }
 
 private slots:
     void staysConnected() {
@@ -83,17 +118,26 @@ private slots:
         connect(&trafficTimer, &QTimer::timeout, traffic);
         trafficTimer.start();
         const std::chrono::milliseconds length = soakLength();
+        std::chrono::milliseconds nextReconnect = reconnectEvery();
         for (std::chrono::milliseconds next = kSampleEvery; next <= length + kSampleEvery;
              next += kSampleEvery) {
             pause(std::max(std::chrono::milliseconds(0), next - std::chrono::milliseconds(soak.elapsed())));
+            if (std::chrono::milliseconds(soak.elapsed()) >= nextReconnect && next <= length) {
+                nextReconnect += reconnectEvery();
+                reconnect(*session, *pid);
+                if (QTest::currentTestFailed())
+                    return;
+            }
             const std::optional<Memory> memory = memoryOf(*pid);
             const std::optional<qint64> openFiles = openFilesOf(*pid);
-            QVERIFY2(memory && openFiles, "the client has gone");
-            samples << Sample{double(soak.elapsed()) / 1000.0, *memory, *openFiles};
-            std::printf("  %7.0f s  %7.1f MB PSS  %7.1f MB anonymous  %7.1f MB RSS  %5lld open files\n",
+            const std::optional<Threads> threads = threadsOf(*pid);
+            QVERIFY2(memory && openFiles && threads, "the client has gone");
+            samples << Sample{double(soak.elapsed()) / 1000.0, *memory, *openFiles, *threads};
+            std::printf("  %7.0f s  %7.1f MB PSS  %7.1f MB anonymous  %7.1f MB RSS  %5lld open files  %3lld "
+                        "threads\n",
                         samples.last().seconds, double(memory->pssKilobytes) / 1024.0,
                         double(memory->anonymousKilobytes) / 1024.0, double(memory->rssKilobytes) / 1024.0,
-                        *openFiles);
+                        *openFiles, threads->count);
             std::fflush(stdout);
         }
         statusAtEnd = textOf(client, "homeStatusLabel");
@@ -118,10 +162,10 @@ int main(int argc, char** argv) {
         std::printf("soak: skipped, %s\n", qPrintable(*reason));
         return 0;
     }
-    std::printf("Connected soak, %lld min, a sample every %lld s:\n", qint64(soakLength().count()),
-                qint64(kSampleEvery.count()));
+    std::printf("Connected soak, %lld min, a sample every %lld s, a reconnect every %lld min:\n",
+                qint64(soakLength().count()), qint64(kSampleEvery.count()), qint64(reconnectEvery().count()));
     // QtTest ends a test function after five minutes unless told otherwise.
-    const std::chrono::milliseconds limit = soakLength() + 5min;
+    const std::chrono::milliseconds limit = soakLength() + 10min;
     qputenv("QTEST_FUNCTION_TIMEOUT", QByteArray::number(qint64(limit.count())));
     ConnectedSoak soak;
     const int failed = QTest::qExec(&soak, QStringList{QCoreApplication::applicationFilePath(), "-silent"});
@@ -136,6 +180,12 @@ int main(int argc, char** argv) {
     std::printf("  %-44s %+8.2f MB/h\n", "PSS slope (least squares)", *memory);
     std::printf("  %-44s %+8.2f MB/h\n", "anonymous memory slope (least squares)", *anonymous);
     std::printf("  %-44s %+8.2f fds/h\n", "open files slope (least squares)", *files);
+    const std::optional<double> threads =
+        leastSquaresSlope(pointsOf(soak.samples, [](const Sample& s) { return double(s.threads.count); }));
+    std::printf("  %-44s %+8.2f threads/h\n", "threads slope (least squares)", *threads);
+    if (!soak.idleWakeUps.isEmpty())
+        std::printf("  %-44s %lld, %.1f wake-ups/s at the first, %.1f at the last\n", "reconnects",
+                    qint64(soak.idleWakeUps.size()), soak.idleWakeUps.first(), soak.idleWakeUps.last());
     std::printf("  %-44s %s\n", "status at the end", qPrintable(soak.statusAtEnd));
     std::fflush(stdout);
     return 0;

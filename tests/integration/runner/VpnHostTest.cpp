@@ -86,12 +86,21 @@ private slots:
         EXPECT_LINE(host, json{{"id", disconnect}, {"result", nullptr}});
     }
 
+    // A helper that fails at once, one that never answers and one that answers garbage: each connect ends
+    // as a failed start, the last two when the waits for "starting" (4 s) and "up" (30 s) run out.
+    void helperFailureIsStartFailed_data() {
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("helper fails") << QStringList{"starting", "failed"};
+        QTest::newRow("helper silent") << QStringList{};
+        QTest::newRow("helper writes garbage") << QStringList{"st\x01rting", "{\"up\": true}"};
+    }
     void helperFailureIsStartFailed() {
+        QFETCH(QStringList, answers);
         if (geteuid() != 0)
             QSKIP("the host counts only root's kestrow-helperd");
         VpnHostProcess host;
         InstalledHelper installed(host.stateDir());
-        ScriptedHelper helper(host.controlDir(), {"starting", "failed"});
+        ScriptedHelper helper(host.controlDir(), answers);
         host.listen("com.harbex/vpn/events");
         const int connect = host.call("connect", {{"config", kSolvaneConfig.dump()}});
         EXPECT_LINE(host, statusEvent("connecting"));
