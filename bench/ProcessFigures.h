@@ -54,9 +54,11 @@ struct Threads {
     // Voluntary context switches of every thread so far: each is a wake-up after a wait, so a timer left
     // running shows as a higher rate while nothing else happens.
     qint64 wakeUps = 0;
+    // Those of the thread named `thread` alone (threadsOf's second argument).
+    qint64 threadWakeUps = 0;
 };
 
-inline std::optional<Threads> threadsOf(qint64 pid) {
+inline std::optional<Threads> threadsOf(qint64 pid, const QByteArray& thread = {}) {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     if (!tasks.exists())
         return std::nullopt;
@@ -66,9 +68,17 @@ inline std::optional<Threads> threadsOf(qint64 pid) {
         if (!status.open(QIODevice::ReadOnly))
             continue;
         ++threads.count;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:"))
-                threads.wakeUps += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        QByteArray name;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Name:"))
+                name = line.mid(line.indexOf(':') + 1).trimmed();
+            if (!line.startsWith("voluntary_ctxt_switches:"))
+                continue;
+            const qint64 count = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            threads.wakeUps += count;
+            if (!thread.isEmpty() && name == thread)
+                threads.threadWakeUps += count;
+        }
     }
     return threads;
 }

@@ -61,12 +61,22 @@ struct Sample {
     Threads threads;
 };
 
-// The user's disconnect, a count of the wake-ups while the client stands disconnected, and a new connect.
-double idleWakeUpsPerSecond(qint64 pid) {
-    const std::optional<Threads> before = threadsOf(pid);
+struct WakeUps {
+    double wholeClient = 0;
+    // The native host's thread alone, where a statistics or latency timer left running would show.
+    double host = 0;
+};
+
+// Wake-ups per second while the client stands as it is for a few seconds.
+std::optional<WakeUps> wakeUpsPerSecond(qint64 pid) {
+    const std::optional<Threads> before = threadsOf(pid, "vpn-host");
     pause(kIdleCount);
-    const std::optional<Threads> after = threadsOf(pid);
-    return before && after ? double(after->wakeUps - before->wakeUps) / double(kIdleCount.count()) : -1;
+    const std::optional<Threads> after = threadsOf(pid, "vpn-host");
+    if (!before || !after)
+        return std::nullopt;
+    const double seconds = double(kIdleCount.count());
+    return WakeUps{double(after->wakeUps - before->wakeUps) / seconds,
+                   double(after->threadWakeUps - before->threadWakeUps) / seconds};
 }
 
 class ConnectedSoak : public QObject {
@@ -75,7 +85,7 @@ class ConnectedSoak : public QObject {
 public:
     QList<Sample> samples;
     // Wake-ups per second of the disconnected client, one figure per reconnect.
-    QList<double> idleWakeUps;
+    QList<WakeUps> idleWakeUps;
     QString statusAtEnd;
 
 private:
@@ -85,9 +95,12 @@ private:
         expectHomeStatus(client, "EXPOSED");
         if (QTest::currentTestFailed())
             return;
-        idleWakeUps << idleWakeUpsPerSecond(pid);
-        std::printf("  reconnect %lld: %.1f wake-ups/s while disconnected\n", qint64(idleWakeUps.size()),
-                    idleWakeUps.last());
+        const std::optional<WakeUps> idle = wakeUpsPerSecond(pid);
+        QVERIFY2(idle, "the client has gone");
+        idleWakeUps << *idle;
+        std::printf("  reconnect %lld, while disconnected: %.1f wake-ups/s on the host thread, %.1f in the "
+                    "whole client\n",
+                    qint64(idleWakeUps.size()), idle->host, idle->wholeClient);
         clickWhenShown(client, "homeDial");
         expectHomeStatus(client, "PROTECTED");
     }
@@ -184,8 +197,11 @@ int main(int argc, char** argv) {
         leastSquaresSlope(pointsOf(soak.samples, [](const Sample& s) { return double(s.threads.count); }));
     std::printf("  %-44s %+8.2f threads/h\n", "threads slope (least squares)", *threads);
     if (!soak.idleWakeUps.isEmpty())
-        std::printf("  %-44s %lld, %.1f wake-ups/s at the first, %.1f at the last\n", "reconnects",
-                    qint64(soak.idleWakeUps.size()), soak.idleWakeUps.first(), soak.idleWakeUps.last());
+        std::printf("  %-44s %lld; disconnected, the host thread woke %.1f/s at the first, %.1f/s at the "
+                    "last (whole client %.0f/s, %.0f/s)\n",
+                    "reconnects", qint64(soak.idleWakeUps.size()), soak.idleWakeUps.first().host,
+                    soak.idleWakeUps.last().host, soak.idleWakeUps.first().wholeClient,
+                    soak.idleWakeUps.last().wholeClient);
     std::printf("  %-44s %s\n", "status at the end", qPrintable(soak.statusAtEnd));
     std::fflush(stdout);
     return 0;
