@@ -4,6 +4,7 @@
 // back from its stored form as it was, and masking what is already masked must change nothing.
 #include "core/network/LogMask.h"
 #include "core/utils/JsonReader.h"
+#include "core/utils/JsonText.h"
 #include "features/auth/infrastructure/AuthTokensModel.h"
 #include "features/auth/infrastructure/UserModel.h"
 #include "features/settings/domain/PersonalDataExport.h"
@@ -60,7 +61,7 @@ void checkMask(const QByteArray& body, bool isJson) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray body = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    const json answer = json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
+    const json answer = parseJsonText(body);
     checkMask(body, !answer.is_discarded());
     if (answer.is_discarded())
         return 0;

@@ -4,6 +4,7 @@
 // other exception escapes and counts as a crash. What is built must carry the grant's server unchanged,
 // and a stale record's id must be safe to put into a request path.
 #include "core/utils/JsonReader.h"
+#include "core/utils/JsonText.h"
 #include "features/vpn/domain/VpnConfigBuilder.h"
 #include "features/vpn/infrastructure/ConnectionAnswers.h"
 
@@ -62,7 +63,7 @@ void checkStaleRecord(const json& body) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const json answer = json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
+    const json answer = parseJsonText(QByteArrayView(data, qsizetype(size)));
     if (answer.is_discarded())
         return 0;
     checkGrant(answer);
