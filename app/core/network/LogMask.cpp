@@ -1,5 +1,7 @@
 #include "LogMask.h"
 
+#include "core/utils/JsonText.h"
+
 #include <QList>
 #include <QRegularExpression>
 #include <QSet>
@@ -81,9 +83,10 @@ bool shownInLog(const QString& name) {
 }
 
 QString maskedForLog(const QByteArray& body) {
-    json parsed = json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    json parsed = parseJsonText(body);
+    // JSON too deep to walk still holds named values, so none of it may show.
     if (parsed.is_discarded())
-        return QString::fromUtf8(body);
+        return json::accept(body.constBegin(), body.constEnd()) ? kLogMask : QString::fromUtf8(body);
     mask(parsed);
     return QString::fromStdString(parsed.dump(-1, ' ', false, json::error_handler_t::replace));
 }

@@ -14,8 +14,8 @@ inline const QString kLogMask = QStringLiteral("***");
 // Whether the value of a body member or query parameter of that name may be logged.
 bool shownInLog(const QString& name);
 
-// A JSON body with the value of each member not shown in the log masked, at any depth; a body that is
-// no JSON as it is.
+// A JSON body with the value of each member not shown in the log masked, at any depth; JSON nested
+// deeper than kMaxJsonNesting levels as the mask alone; a body that is no JSON as it is.
 QString maskedForLog(const QByteArray& body);
 
 // Free text, such as an error's message or stack, with whatever looks like a credential or an address

@@ -1,6 +1,7 @@
 #include "PinningTransport.h"
 
 #include "HttpError.h"
+#include "core/utils/JsonText.h"
 
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -13,8 +14,6 @@
 namespace kestrow {
 
 namespace {
-
-using json = nlohmann::ordered_json;
 
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
@@ -150,8 +149,7 @@ QCoro::Task<HttpResponse> PinningTransport::fetch(HttpRequest request) {
     response.request = request;
     if (declaresJson(response.headers.value("Content-Type"))) {
         if (!response.rawBody.trimmed().isEmpty()) {
-            response.data =
-                json::parse(response.rawBody.constBegin(), response.rawBody.constEnd(), nullptr, false);
+            response.data = parseJsonText(response.rawBody);
             if (response.data.is_discarded())
                 throw HttpError(HttpError::Kind::Unknown, request,
                                 QStringLiteral("response body is not valid JSON"));

@@ -15,8 +15,6 @@
 
 namespace kestrow {
 
-using json = nlohmann::ordered_json;
-
 namespace {
 
 const QString kConnectFailed = QStringLiteral("Connection failed. Please try again.");
@@ -49,18 +47,6 @@ QCoro::Task<> stopLeftoverTunnel(QPointer<ConnectionBloc> self,
         co_await platform->disconnect();
     } catch (...) {
     }
-}
-
-// The configuration text the native host starts the granted protocol's engine with.
-QString tunnelConfig(const ConnectionGrant& grant) {
-    const json& terms = grant.terms;
-    if (grant.node.protocol() == QStringLiteral("nembra")) {
-        const auto profile = terms.find("config");
-        if (profile == terms.end() || !profile->is_object() || !profile->contains("json"))
-            throw std::runtime_error("NEMBRA node returned no client profile");
-        return VpnConfigBuilder::buildNembraConfig(profile->at("json"));
-    }
-    return VpnConfigBuilder::buildXrayConfig(terms, FeatureFlags::adBlocking());
 }
 
 } // namespace
@@ -273,7 +259,7 @@ QCoro::Task<> ConnectionBloc::startTunnel(ConnectionGrant grant, std::optional<Q
                                           .status = QStringLiteral("connecting"),
                                           .startedAt = QDateTime::currentDateTime()};
     log(QStringLiteral("/connections/connect OK: %1 node %2").arg(grant.connectionId, node.id()));
-    const QString config = tunnelConfig(grant);
+    const QString config = VpnConfigBuilder::buildTunnelConfig(grant, FeatureFlags::adBlocking());
 
     try {
         co_await platform->setKillSwitch(preferences_.killSwitch());

@@ -3,6 +3,8 @@
 
 #include "AdBlockDomains.h"
 
+#include <stdexcept>
+
 namespace kestrow::VpnConfigBuilder {
 
 namespace {
@@ -130,6 +132,17 @@ QString buildNembraConfig(const json& profile) {
     for (const auto& [key, value] : profile.items())
         config[key] = value;
     return encode(config);
+}
+
+QString buildTunnelConfig(const ConnectionGrant& grant, bool adBlocking) {
+    const json& terms = grant.terms;
+    if (grant.node.protocol() == QStringLiteral("nembra")) {
+        const auto profile = terms.find("config");
+        if (profile == terms.end() || !profile->is_object() || !profile->contains("json"))
+            throw std::runtime_error("NEMBRA node returned no client profile");
+        return buildNembraConfig(profile->at("json"));
+    }
+    return buildXrayConfig(terms, adBlocking);
 }
 
 } // namespace kestrow::VpnConfigBuilder

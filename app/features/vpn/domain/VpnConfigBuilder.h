@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/error/Failure.h"
+#include "features/vpn/domain/ConnectionRepository.h"
 
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -37,6 +38,11 @@ QString buildXrayConfig(const nlohmann::ordered_json& grant, bool adBlocking);
 // Compact JSON text: "_kind":"nembra" first, then every key of profile in its order (a "_kind" of the
 // profile's own replaces the value in place). Throws VpnConfigFailure when profile is not an object.
 QString buildNembraConfig(const nlohmann::ordered_json& profile);
+
+// The configuration for the granted protocol: buildNembraConfig of the terms' "config"."json" for "nembra",
+// buildXrayConfig of the terms for any other. Throws std::runtime_error when a "nembra" grant carries no
+// such profile, VpnConfigFailure as those two do.
+QString buildTunnelConfig(const ConnectionGrant& grant, bool adBlocking);
 
 } // namespace VpnConfigBuilder
 } // namespace kestrow

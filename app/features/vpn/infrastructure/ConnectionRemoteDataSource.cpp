@@ -1,11 +1,9 @@
 #include "ConnectionRemoteDataSource.h"
 
+#include "ConnectionAnswers.h"
 #include "core/device/PlatformWord.h"
 #include "core/network/ApiClient.h"
 #include "core/network/LogMask.h"
-#include "core/utils/JsonReader.h"
-
-#include <QRegularExpression>
 
 namespace kestrow {
 
@@ -37,61 +35,7 @@ json bodyOf(const ConnectionRequest& request) {
 std::optional<QString> staleConnectionId(const HttpError& error) {
     if (!error.response() || error.response()->status != 400)
         return std::nullopt;
-    const json& body = error.response()->data;
-    QString message;
-    if (body.is_object()) {
-        const auto nested = body.find("error");
-        if (nested != body.end() && nested->is_object() && nested->contains("message"))
-            message = jsonAsText((*nested)["message"]);
-        else
-            message = body.contains("message") ? jsonAsText(body["message"]) : QStringLiteral("null");
-    } else {
-        message = jsonAsText(body);
-    }
-    if (!message.toLower().contains(QStringLiteral("already connected")))
-        return std::nullopt;
-    static const QRegularExpression pattern(QStringLiteral("connection ([0-9a-fA-F-]{8,})"));
-    const QRegularExpressionMatch match = pattern.match(message);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1);
-}
-
-ConnectionGrant grantOf(const json& answer) {
-    const JsonReader grant(answer, "a connect grant");
-    QString connectionId = grant.requiredText("connectionId");
-    const QString nodeId = grant.requiredText("nodeId");
-    const QString nodeName = grant.requiredText("nodeName");
-    const QString nodeCountry = grant.requiredText("nodeCountry");
-    const QString protocol = grant.requiredText("protocol");
-    return ConnectionGrant{.connectionId = std::move(connectionId),
-                           .node = VpnNode({.id = nodeId,
-                                            .name = nodeName,
-                                            .country = nodeCountry,
-                                            .countryName = nodeCountry,
-                                            .protocol = protocol}),
-                           .terms = answer};
-}
-
-RecordedConnection recordOf(const json& answer) {
-    const JsonReader record(answer, "the active connection");
-    const JsonReader node = record.lenientObject("node", "the active connection's node");
-    std::optional<QDateTime> startedAt;
-    if (const QString text = record.lenientText("startedAt").value_or(QString()); !text.isEmpty()) {
-        const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-        if (parsed.isValid())
-            startedAt = parsed;
-    }
-    return RecordedConnection{
-        .status = record.lenientText("status").value_or(QString()),
-        .id = record.lenientText("id"),
-        .node =
-            VpnNode({.id = record.lenientText("nodeId").value_or(QString()),
-                     .name = node.lenientText("name").value_or(QStringLiteral("VPN Server")),
-                     .country = node.lenientText("country").value_or(QStringLiteral("US")),
-                     .countryName = node.lenientText("countryName").value_or(QStringLiteral("United States")),
-                     .protocol = record.lenientText("protocol").value_or(QStringLiteral("vless_reality"))}),
-        .startedAt = startedAt};
+    return staleConnectionIdIn(error.response()->data);
 }
 
 const char* kindName(HttpError::Kind kind) {
@@ -155,7 +99,7 @@ QCoro::Task<ConnectionGrant> ConnectionRemoteDataSource::connect(ConnectionReque
             co_await steps.cleared();
             response = co_await api->client().post(kConnect, body);
         }
-        co_return grantOf(response->data);
+        co_return grantFromJson(response->data);
     } catch (const HttpError& error) {
         throw exchangeFailure(error);
     } catch (const std::exception& error) {
@@ -189,7 +133,7 @@ QCoro::Task<std::optional<RecordedConnection>> ConnectionRemoteDataSource::activ
         const HttpResponse response = co_await api->client().get(QStringLiteral("/connections/active"));
         if (!response.data.is_object())
             co_return std::nullopt;
-        co_return recordOf(response.data);
+        co_return recordedConnectionFromJson(response.data);
     } catch (...) {
         throw ApiClient::mapError(std::current_exception());
     }

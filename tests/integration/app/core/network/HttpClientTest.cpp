@@ -1,5 +1,5 @@
 // The HTTP client and its transport against real servers on loopback: what goes on the wire, statuses,
-// time-outs, cancellation, the interceptor chain and certificate pinning.
+// answers that are no JSON, time-outs, cancellation, the interceptor chain and certificate pinning.
 #include "core/network/HttpClient.h"
 
 #include "Await.h"
@@ -104,6 +104,16 @@ private slots:
             QCOMPARE(error.response()->status, 503);
             QVERIFY(error.response()->data == json("<html>down</html>"));
         }
+    }
+
+    void answersNestedTooDeepAreNotJson() {
+        TestHttpServer server;
+        // Read as it came, it overflowed the stack of whatever copied, logged or wrote it out later.
+        server.route("GET", "/api/v1/locations",
+                     CannedResponse{200, QByteArray(100000, '[') + QByteArray(100000, ']')});
+        PinningTransport transport({});
+        HttpClient client(transport, optionsFor(server.baseUrl()));
+        QCOMPARE(errorKindOf(client.get("/locations")), HttpError::Kind::Unknown);
     }
 
     void unreachableServersAreNetworkFailures() {

@@ -1,5 +1,6 @@
 // Free text as it may leave the machine: credentials and addresses masked wherever they sit in it, and
-// the ordinary words, paths, symbols and times of error messages and stacks left readable.
+// the ordinary words, paths, symbols and times of error messages and stacks left readable. Bodies as the
+// log shows them: only the values of harmless names.
 #include "core/network/LogMask.h"
 
 #include <QTest>
@@ -68,6 +69,24 @@ private slots:
     void ordinaryTextStaysReadable() {
         QFETCH(QString, text);
         QCOMPARE(kestrow::maskedText(text), text);
+    }
+
+    void bodiesAreMaskedByName_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("unknown members")
+            << QByteArray(R"({"message":"no","accessToken":"t-1","data":[{"id":7,"uuid":"u-1"}]})")
+            << R"({"message":"no","accessToken":"***","data":[{"id":7,"uuid":"***"}]})";
+        QTest::newRow("not JSON") << QByteArray("<html>down</html>") << "<html>down</html>";
+        // Once walked level by level until the stack ran out; still JSON, so none of it shows.
+        QTest::newRow("nested too deep") << QByteArray(R"({"accessToken":"t-1","data":)") +
+                                                QByteArray(100000, '[') + QByteArray(100000, ']') + "}"
+                                         << "***";
+    }
+    void bodiesAreMaskedByName() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, masked);
+        QCOMPARE(kestrow::maskedForLog(body), masked);
     }
 };
 
