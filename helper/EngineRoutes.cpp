@@ -5,12 +5,9 @@
 
 #include <cstring>
 #include <fstream>
-#include <linux/netlink.h>
-#include <linux/rtnetlink.h>
 #include <net/route.h>
 #include <sstream>
 #include <sys/ioctl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace kestrow::helper {
@@ -121,26 +118,6 @@ bool ServerRoute::follow() {
     else if (wanted)
         logErrno("cannot route to the server through " + wanted->interface);
     return true;
-}
-
-int openRouteChanges() {
-    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0)
-        return -1;
-    sockaddr_nl local{};
-    local.nl_family = AF_NETLINK;
-    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-void drainChanges(int fd) {
-    char buffer[8192];
-    while (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
-    }
 }
 
 } // namespace kestrow::helper

@@ -43,9 +43,4 @@ private:
     std::optional<Gateway> made_;
 };
 
-// A netlink socket that becomes readable when links, addresses or IPv4 routes change; -1 if none could be
-// opened. drainChanges empties it.
-int openRouteChanges();
-void drainChanges(int fd);
-
 } // namespace kestrow::helper

@@ -4,6 +4,7 @@
 
 #include "EngineRoutes.h"
 #include "Log.h"
+#include "NetworkChanges.h"
 #include "PacketAnswer.h"
 #include "TunnelWire.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/if_tun.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -70,7 +72,7 @@ bool configureInterface(int socketFd, const std::string& name) {
 
 void followRoutes(ServerRoute* route, int changes, bool notified) {
     if (notified)
-        drainChanges(changes);
+        drainNetworkChanges(changes);
     if (route)
         route->follow();
 }
@@ -169,7 +171,7 @@ int carryToServer(int tun, ServerRoute& route, int changes, ServerLink& server) 
             continue;
         // On a new way to the server, the server hears at once where the engine is now.
         if (fds[2].revents & POLLIN) {
-            drainChanges(changes);
+            drainNetworkChanges(changes);
             if (route.follow())
                 nextKeepalive = Clock::now();
         } else if (ready == 0) {
@@ -226,7 +228,7 @@ int runSimulatedEngine(const SimulatedEngineOptions& options) {
         return 1;
 
     // Subscribed before the first look at the table, so no change in between goes unseen.
-    const int changes = openRouteChanges();
+    const int changes = openNetworkChanges(RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE);
     std::optional<ServerRoute> route;
     if (hasServer) {
         route.emplace(control, server.s_addr);
