@@ -33,8 +33,8 @@ using namespace std::chrono_literals;
 // enough for a busy machine or a lost datagram, short enough to report a dead tunnel within seconds.
 constexpr auto kKeepaliveInterval = 1s;
 constexpr auto kServerSilenceLimit = 3s;
-// Without a server only route changes need looking after; this catches a change notification lost to a
-// full socket buffer.
+// Answering locally, the route to the server is looked at this often too, for a change notification lost
+// to a full socket buffer.
 constexpr int kRouteCheckMs = 1000;
 
 volatile sig_atomic_t stopRequested = 0;
@@ -70,13 +70,6 @@ bool configureInterface(int socketFd, const std::string& name) {
     return true;
 }
 
-void followRoutes(ServerRoute* route, int changes, bool notified) {
-    if (notified)
-        drainNetworkChanges(changes);
-    if (route)
-        route->follow();
-}
-
 int answerLocally(int tun, ServerRoute* route, int changes) {
     unsigned char packet[65536];
     while (!stopRequested) {
@@ -84,8 +77,10 @@ int answerLocally(int tun, ServerRoute* route, int changes) {
         const int ready = poll(fds, 2, kRouteCheckMs);
         if (ready < 0)
             continue;
-        if (ready == 0 || (fds[1].revents & POLLIN))
-            followRoutes(route, changes, fds[1].revents & POLLIN);
+        if (fds[1].revents & POLLIN)
+            drainNetworkChanges(changes);
+        if (route && (ready == 0 || (fds[1].revents & POLLIN)))
+            route->follow();
         if (!(fds[0].revents & POLLIN))
             continue;
         const ssize_t n = ::read(tun, packet, sizeof packet);
@@ -161,6 +156,8 @@ int carryToServer(int tun, ServerRoute& route, int changes, ServerLink& server) 
             return kServerLostExitStatus;
         }
         if (now >= nextKeepalive) {
+            // Also catches a change notification lost to a full socket buffer.
+            route.follow();
             server.send(wire::kKeepalive);
             nextKeepalive = now + kKeepaliveInterval;
         }
@@ -174,8 +171,6 @@ int carryToServer(int tun, ServerRoute& route, int changes, ServerLink& server) 
             drainNetworkChanges(changes);
             if (route.follow())
                 nextKeepalive = Clock::now();
-        } else if (ready == 0) {
-            route.follow();
         }
         if (fds[0].revents & POLLIN) {
             const ssize_t n = ::read(tun, packet, sizeof packet);
