@@ -7,6 +7,7 @@
 #include "EngineConfigCheck.h"
 #include "KillSwitch.h"
 #include "Log.h"
+#include "NetworkChanges.h"
 #include "Process.h"
 #include "SimulatedEngine.h"
 #include "Values.h"
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -420,6 +422,10 @@ int Daemon::run() {
             logErrno("inotify is not available, polling instead");
     }
 
+    // A starting engine's interface is taken up the moment it gets its address or comes up, not at the
+    // next tick: while the kill switch is on, nothing passes the new interface before that.
+    const int interfaceChanges = openNetworkChanges(RTMGRP_LINK | RTMGRP_IPV4_IFADDR);
+
     reconcileAtStart();
     scan();
     checkStarting();
@@ -428,11 +434,13 @@ int Daemon::run() {
     while (!shuttingDown) {
         const bool busy = state_ == State::Starting || !engines_.empty();
         const int timeoutMs = busy ? 100 : (watchFd >= 0 ? 1000 : 250);
-        pollfd fds[2] = {{signalFd, POLLIN, 0}, {watchFd, POLLIN, 0}};
-        if (poll(fds, 2, timeoutMs) < 0 && errno != EINTR) {
+        pollfd fds[3] = {{signalFd, POLLIN, 0}, {watchFd, POLLIN, 0}, {interfaceChanges, POLLIN, 0}};
+        if (poll(fds, 3, timeoutMs) < 0 && errno != EINTR) {
             logErrno("poll");
             break;
         }
+        if (fds[2].revents & POLLIN)
+            drainNetworkChanges(interfaceChanges);
         if (fds[0].revents & POLLIN) {
             signalfd_siginfo info{};
             while (::read(signalFd, &info, sizeof info) == sizeof info)

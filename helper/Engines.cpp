@@ -20,10 +20,13 @@ const std::vector<std::string> kSimulatedEngine = {"/proc/self/exe", "--simulate
 
 } // namespace
 
-EngineTable simulatedEngines() {
+EngineTable simulatedEngines(std::optional<std::uint16_t> serverPort) {
+    std::vector<std::string> command = kSimulatedEngine;
+    if (serverPort)
+        command.insert(command.end(), {"--server-port", std::to_string(*serverPort)});
     EngineTable table;
-    table.engines["solvane"] = {kSimulatedEngine};
-    table.engines["nembra"] = {kSimulatedEngine};
+    table.engines["solvane"] = {command};
+    table.engines["nembra"] = {command};
     table.simulated = true;
     return table;
 }

@@ -2,6 +2,7 @@
 // root's configuration (or the built-in simulated engine), never from the control directory.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -23,8 +24,9 @@ struct EngineTable {
     bool simulated = false;
 };
 
-// The built-in table: every protocol runs the simulated engine.
-EngineTable simulatedEngines();
+// The built-in table: every protocol runs the simulated engine, which carries the tunnel to `serverPort`
+// of the server when there is one and answers locally otherwise.
+EngineTable simulatedEngines(std::optional<std::uint16_t> serverPort = std::nullopt);
 // Reads a configuration file of lines "<protocol> <absolute program> [arguments…]" ('#' starts a
 // comment). The file must be a root-owned regular file nobody else can write. nullopt (logged) on error.
 std::optional<EngineTable> loadEngineConfig(const std::filesystem::path& path);

@@ -1,30 +1,41 @@
-// TUN set-up through plain ioctls, so the engine needs no other program. Replies are the received packet
-// with source and destination swapped, which keeps UDP checksums valid without recomputing them.
+// TUN set-up through plain ioctls, so the engine needs no other program. One poll loop serves the tunnel
+// interface, the way to the server and the routing table's change notifications.
 #include "SimulatedEngine.h"
 
+#include "EngineRoutes.h"
 #include "Log.h"
+#include "NetworkChanges.h"
+#include "PacketAnswer.h"
+#include "TunnelWire.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <linux/if_tun.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
-#include <net/route.h>
-#include <netinet/in.h>
-#include <optional>
 #include <poll.h>
-#include <sstream>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace kestrow::helper {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A keepalive a second, and three seconds without any answer mean the server is out of reach: long
+// enough for a busy machine or a lost datagram, short enough to report a dead tunnel within seconds.
+constexpr auto kKeepaliveInterval = 1s;
+constexpr auto kServerSilenceLimit = 3s;
+// Answering locally, the route to the server is looked at this often too, for a change notification lost
+// to a full socket buffer.
+constexpr int kRouteCheckMs = 1000;
 
 volatile sig_atomic_t stopRequested = 0;
 
@@ -32,33 +43,17 @@ void onStopSignal(int) {
     stopRequested = 1;
 }
 
-sockaddr makeAddress(const char* text) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    inet_pton(AF_INET, text, &address.sin_addr);
-    sockaddr result{};
-    std::memcpy(&result, &address, sizeof address);
-    return result;
-}
-
-sockaddr makeAddress(in_addr_t networkOrder) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = networkOrder;
-    sockaddr result{};
-    std::memcpy(&result, &address, sizeof address);
-    return result;
-}
-
 bool configureInterface(int socketFd, const std::string& name) {
     ifreq request{};
     std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
-    request.ifr_addr = makeAddress(kTunnelAddress);
+    in_addr address{};
+    inet_pton(AF_INET, kTunnelAddress, &address);
+    request.ifr_addr = ipv4SocketAddress(address.s_addr);
     if (ioctl(socketFd, SIOCSIFADDR, &request) != 0) {
         logErrno("cannot set the tunnel address");
         return false;
     }
-    request.ifr_netmask = makeAddress("255.255.255.252");
+    request.ifr_netmask = ipv4SocketAddress(htonl(0xfffffffc));
     if (ioctl(socketFd, SIOCSIFNETMASK, &request) != 0) {
         logErrno("cannot set the tunnel netmask");
         return false;
@@ -75,95 +70,140 @@ bool configureInterface(int socketFd, const std::string& name) {
     return true;
 }
 
-struct Gateway {
-    std::string interface;
-    in_addr_t address = 0;
+int answerLocally(int tun, ServerRoute* route, int changes) {
+    unsigned char packet[65536];
+    while (!stopRequested) {
+        pollfd fds[2] = {{tun, POLLIN, 0}, {changes, POLLIN, 0}};
+        const int ready = poll(fds, 2, kRouteCheckMs);
+        if (ready < 0)
+            continue;
+        if (fds[1].revents & POLLIN)
+            drainNetworkChanges(changes);
+        if (route && (ready == 0 || (fds[1].revents & POLLIN)))
+            route->follow();
+        if (!(fds[0].revents & POLLIN))
+            continue;
+        const ssize_t n = ::read(tun, packet, sizeof packet);
+        if (n > 0 && turnIntoAnswer(packet, std::size_t(n))) [[maybe_unused]]
+            ssize_t written = ::write(tun, packet, std::size_t(n));
+    }
+    return 0;
+}
+
+class ServerLink {
+public:
+    ServerLink(int socketFd, in_addr_t server, std::uint16_t port)
+        : fd_(socketFd) {
+        server_.sin_family = AF_INET;
+        server_.sin_addr.s_addr = server;
+        server_.sin_port = htons(port);
+    }
+
+    int fd() const { return fd_; }
+
+    void send(unsigned char type, const unsigned char* packet = nullptr, std::size_t length = 0) {
+        iovec parts[2] = {{&type, 1}, {const_cast<unsigned char*>(packet), length}};
+        msghdr message{};
+        message.msg_name = &server_;
+        message.msg_namelen = sizeof server_;
+        message.msg_iov = parts;
+        message.msg_iovlen = length > 0 ? 2 : 1;
+        [[maybe_unused]] const ssize_t sent = ::sendmsg(fd_, &message, 0);
+    }
+
+    // With no route to the server outside the tunnel, the engine's own datagrams take the tunnel's routes
+    // and come back out of the interface; carried again, they would circle for ever.
+    bool isOwnDatagram(const unsigned char* packet, std::size_t length) const {
+        if (length < 28 || (packet[0] >> 4) != 4 || packet[9] != IPPROTO_UDP)
+            return false;
+        const std::size_t headerLength = std::size_t(packet[0] & 0x0f) * 4;
+        if (length < headerLength + 8)
+            return false;
+        return std::memcmp(packet + 16, &server_.sin_addr.s_addr, 4) == 0 &&
+               std::memcmp(packet + headerLength + 2, &server_.sin_port, 2) == 0;
+    }
+
+    // The next message from the server: its length, 0 when none is waiting. Datagrams from anywhere else
+    // are dropped.
+    std::size_t receive() {
+        for (;;) {
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof from;
+            const ssize_t n = ::recvfrom(fd_, message_, sizeof message_, MSG_DONTWAIT,
+                                         reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (n < 0)
+                return 0;
+            if (n > 0 && from.sin_addr.s_addr == server_.sin_addr.s_addr && from.sin_port == server_.sin_port)
+                return std::size_t(n);
+        }
+    }
+    const unsigned char* message() const { return message_; }
+
+private:
+    int fd_;
+    sockaddr_in server_{};
+    unsigned char message_[1 + 65536];
 };
 
-// The default route as it is before the tunnel takes over, from this namespace's routing table.
-std::optional<Gateway> defaultGateway() {
-    std::ifstream table("/proc/net/route");
-    std::string line;
-    std::getline(table, line);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string interface;
-        unsigned long destination = 0, gateway = 0, mask = 0;
-        unsigned flags = 0;
-        int refcount, use, metric;
-        fields >> interface >> std::hex >> destination >> gateway >> flags >> std::dec >> refcount >> use >>
-            metric >> std::hex >> mask;
-        if (fields && destination == 0 && mask == 0 && (flags & RTF_GATEWAY) &&
-            interface.rfind("tun", 0) != 0)
-            return Gateway{interface, in_addr_t(gateway)};
+int carryToServer(int tun, ServerRoute& route, int changes, ServerLink& server) {
+    unsigned char packet[65536];
+    Clock::time_point lastHeard = Clock::now();
+    Clock::time_point nextKeepalive = lastHeard;
+    while (!stopRequested) {
+        const Clock::time_point now = Clock::now();
+        if (now - lastHeard > kServerSilenceLimit) {
+            logLine("the server has stopped answering");
+            return kServerLostExitStatus;
+        }
+        if (now >= nextKeepalive) {
+            // Also catches a change notification lost to a full socket buffer.
+            route.follow();
+            server.send(wire::kKeepalive);
+            nextKeepalive = now + kKeepaliveInterval;
+        }
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextKeepalive - now);
+        pollfd fds[3] = {{tun, POLLIN, 0}, {server.fd(), POLLIN, 0}, {changes, POLLIN, 0}};
+        const int ready = poll(fds, 3, int(wait.count()));
+        if (ready < 0)
+            continue;
+        // On a new way to the server, the server hears at once where the engine is now.
+        if (fds[2].revents & POLLIN) {
+            drainNetworkChanges(changes);
+            if (route.follow())
+                nextKeepalive = Clock::now();
+        }
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = ::read(tun, packet, sizeof packet);
+            if (n > 0 && !server.isOwnDatagram(packet, std::size_t(n)))
+                server.send(wire::kData, packet, std::size_t(n));
+        }
+        if (fds[1].revents & POLLIN) {
+            while (const std::size_t n = server.receive()) {
+                lastHeard = Clock::now();
+                if (server.message()[0] == wire::kData && n > 1) [[maybe_unused]]
+                    ssize_t written = ::write(tun, server.message() + 1, n - 1);
+            }
+        }
     }
-    return std::nullopt;
-}
-
-bool changeRoute(int socketFd, unsigned long request, in_addr_t destination, in_addr_t mask,
-                 const std::optional<in_addr_t>& gateway, const std::string& device) {
-    rtentry route{};
-    route.rt_dst = makeAddress(destination);
-    route.rt_genmask = makeAddress(mask);
-    route.rt_flags = RTF_UP;
-    if (gateway) {
-        route.rt_gateway = makeAddress(*gateway);
-        route.rt_flags |= RTF_GATEWAY;
-    }
-    if (mask == 0xffffffff)
-        route.rt_flags |= RTF_HOST;
-    std::string name = device;
-    route.rt_dev = name.data();
-    return ioctl(socketFd, request, &route) == 0;
-}
-
-std::uint16_t checksum(const unsigned char* data, std::size_t length) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i + 1 < length; i += 2)
-        sum += std::uint32_t(data[i] << 8 | data[i + 1]);
-    if (length & 1)
-        sum += std::uint32_t(data[length - 1] << 8);
-    while (sum >> 16)
-        sum = (sum & 0xffff) + (sum >> 16);
-    return std::uint16_t(~sum);
-}
-
-// Turns a received IPv4 packet into its answer in place; false when there is nothing to answer.
-bool makeReply(unsigned char* packet, std::size_t length) {
-    if (length < 20 || (packet[0] >> 4) != 4)
-        return false;
-    const std::size_t headerLength = std::size_t(packet[0] & 0x0f) * 4;
-    if (headerLength < 20 || length < headerLength + 8)
-        return false;
-    unsigned char* payload = packet + headerLength;
-    const unsigned char protocol = packet[9];
-    if (protocol == IPPROTO_ICMP) {
-        if (payload[0] != 8)
-            return false;
-        payload[0] = 0;
-        payload[2] = payload[3] = 0;
-        const std::uint16_t sum = checksum(payload, length - headerLength);
-        payload[2] = std::uint8_t(sum >> 8);
-        payload[3] = std::uint8_t(sum & 0xff);
-    } else if (protocol == IPPROTO_UDP) {
-        for (int i = 0; i < 2; ++i)
-            std::swap(payload[i], payload[2 + i]);
-    } else {
-        return false;
-    }
-    for (int i = 0; i < 4; ++i)
-        std::swap(packet[12 + i], packet[16 + i]);
-    return true;
+    return 0;
 }
 
 } // namespace
 
-int runSimulatedEngine(const std::string& serverIp) {
+int runSimulatedEngine(const SimulatedEngineOptions& options) {
     setLogName("kestrow-helperd simulated engine");
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+
+    in_addr server{};
+    const bool hasServer =
+        !options.serverIp.empty() && inet_pton(AF_INET, options.serverIp.c_str(), &server) == 1;
+    if (options.serverPort && !hasServer) {
+        logLine("cannot carry the tunnel without the server's address");
+        return 1;
+    }
 
     const int tun = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
     if (tun < 0) {
@@ -182,37 +222,38 @@ int runSimulatedEngine(const std::string& serverIp) {
     if (control < 0 || !configureInterface(control, name))
         return 1;
 
-    std::optional<Gateway> serverRoute;
-    in_addr server{};
-    if (!serverIp.empty() && inet_pton(AF_INET, serverIp.c_str(), &server) == 1) {
-        if (const auto gateway = defaultGateway();
-            gateway &&
-            changeRoute(control, SIOCADDRT, server.s_addr, 0xffffffff, gateway->address, gateway->interface))
-            serverRoute = gateway;
+    // Subscribed before the first look at the table, so no change in between goes unseen.
+    const int changes = openNetworkChanges(RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE);
+    std::optional<ServerRoute> route;
+    if (hasServer) {
+        route.emplace(control, server.s_addr);
+        route->follow();
     }
-    // Two halves of the address space, more specific than any default route, as real engines do.
-    if (!changeRoute(control, SIOCADDRT, 0, htonl(0x80000000), std::nullopt, name) ||
-        !changeRoute(control, SIOCADDRT, htonl(0x80000000), htonl(0x80000000), std::nullopt, name)) {
+    if (!routeEverythingInto(control, name)) {
         logErrno("cannot route into the tunnel");
         return 1;
     }
     logLine("tunnel " + name + " up");
 
-    unsigned char packet[65536];
-    while (!stopRequested) {
-        pollfd waiting{tun, POLLIN, 0};
-        if (poll(&waiting, 1, -1) < 0)
-            continue;
-        const ssize_t n = ::read(tun, packet, sizeof packet);
-        if (n > 0 && makeReply(packet, std::size_t(n))) [[maybe_unused]]
-            ssize_t written = ::write(tun, packet, std::size_t(n));
+    int status = 0;
+    if (options.serverPort) {
+        const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (udp < 0) {
+            logErrno("cannot open the socket to the server");
+            return 1;
+        }
+        ServerLink link(udp, server.s_addr, *options.serverPort);
+        status = carryToServer(tun, *route, changes, link);
+        ::close(udp);
+    } else {
+        status = answerLocally(tun, route ? &*route : nullptr, changes);
     }
-    if (serverRoute)
-        changeRoute(control, SIOCDELRT, server.s_addr, 0xffffffff, serverRoute->address,
-                    serverRoute->interface);
+    route.reset();
+    if (changes >= 0)
+        ::close(changes);
     ::close(tun);
     ::close(control);
-    return 0;
+    return status;
 }
 
 } // namespace kestrow::helper

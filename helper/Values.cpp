@@ -31,6 +31,20 @@ std::optional<std::string> canonicalIpv4(std::string_view text) {
     return std::string(buffer);
 }
 
+std::optional<std::uint16_t> parsePort(std::string_view text) {
+    if (text.empty() || text.size() > 5 || text.front() == '0')
+        return std::nullopt;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + unsigned(c - '0');
+    }
+    if (value > 65535)
+        return std::nullopt;
+    return std::uint16_t(value);
+}
+
 std::optional<bool> parseSwitch(std::string_view text) {
     if (text == "1")
         return true;

@@ -1,14 +1,17 @@
 // kestrow-helperd: the privileged helper daemon, and (with --simulated-engine) the simulated engine it
 // starts as a child of its own.
-//   kestrow-helperd [--state-dir DIR] [--engine simulate | --engine-config FILE] [--poll] [--up-timeout S]
+//   kestrow-helperd [--state-dir DIR] [--engine simulate [--server-port PORT] | --engine-config FILE]
+//                   [--poll] [--up-timeout S]
 #include "Daemon.h"
 #include "Engines.h"
 #include "Log.h"
 #include "SimulatedEngine.h"
 #include "Values.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -18,10 +21,12 @@ using namespace kestrow::helper;
 namespace {
 
 int usage() {
-    std::fputs("usage: kestrow-helperd [--state-dir DIR] [--engine simulate | --engine-config FILE]\n"
+    std::fputs("usage: kestrow-helperd [--state-dir DIR]\n"
+               "                       [--engine simulate [--server-port PORT] | --engine-config FILE]\n"
                "                       [--poll] [--up-timeout SECONDS]\n"
                "The state directory (default /var/lib/kestrow-vpn, or $KESTROW_STATE_DIR) holds control/\n"
-               "and version.\n",
+               "and version. With --server-port the simulated engine carries the tunnel in UDP to that\n"
+               "port of the server; without it, it answers the tunnel's packets itself.\n",
                stderr);
     return 2;
 }
@@ -31,10 +36,17 @@ int usage() {
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (!arguments.empty() && arguments[0] == "--simulated-engine") {
-        std::string serverIp;
-        if (arguments.size() == 3 && arguments[1] == "--server-ip")
-            serverIp = canonicalIpv4(arguments[2]).value_or("");
-        return runSimulatedEngine(serverIp);
+        SimulatedEngineOptions engine;
+        for (std::size_t i = 1; i + 1 < arguments.size(); i += 2) {
+            if (arguments[i] == "--server-ip") {
+                engine.serverIp = canonicalIpv4(arguments[i + 1]).value_or("");
+            } else if (arguments[i] == "--server-port") {
+                engine.serverPort = parsePort(arguments[i + 1]);
+                if (!engine.serverPort)
+                    return usage();
+            }
+        }
+        return runSimulatedEngine(engine);
     }
 
     DaemonOptions options;
@@ -42,6 +54,7 @@ int main(int argc, char** argv) {
     options.stateDir =
         stateFromEnvironment && *stateFromEnvironment ? stateFromEnvironment : "/var/lib/kestrow-vpn";
     bool engineChosen = false;
+    std::optional<std::uint16_t> simulatedServerPort;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
@@ -57,6 +70,10 @@ int main(int argc, char** argv) {
                 return 1;
             options.engines = *table;
             engineChosen = true;
+        } else if (argument == "--server-port" && hasValue) {
+            simulatedServerPort = parsePort(arguments[++i]);
+            if (!simulatedServerPort)
+                return usage();
         } else if (argument == "--poll") {
             options.useInotify = false;
         } else if (argument == "--up-timeout" && hasValue) {
@@ -71,6 +88,11 @@ int main(int argc, char** argv) {
     if (!engineChosen) {
         logLine("no engine configured: pass --engine simulate or --engine-config FILE");
         return usage();
+    }
+    if (simulatedServerPort) {
+        if (!options.engines.simulated)
+            return usage();
+        options.engines = simulatedEngines(simulatedServerPort);
     }
     if (!options.stateDir.is_absolute()) {
         logLine("the state directory must be an absolute path");
