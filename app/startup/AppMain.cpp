@@ -15,6 +15,7 @@
 #include "core/notifications/DesktopNotifications.h"
 #include "core/notifications/PushNotifications.h"
 #include "core/router/AppRouter.h"
+#include "core/storage/PreferenceNotices.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "core/theme/AppTheme.h"
@@ -22,6 +23,7 @@
 #include "core/theme/ReduceMotionSetting.h"
 #include "core/theme/ThemeCubit.h"
 #include "core/tv/TvDetection.h"
+#include "core/widgets/MessageBar.h"
 #include "features/auth/AuthFeature.h"
 #include "features/settings/SettingsFeature.h"
 #include "features/settings/api/SettingsRepository.h"
@@ -69,6 +71,19 @@ bool openOverFirstScreen(const QString& location) {
 
 void reportCrash(const QString& error, const QString& source, const std::optional<QString>& stack) {
     DiagnosticsService::reportBackend(error, source, stack);
+}
+
+// Over the first screen after the splash, which stays long enough to be read; before it the window may not
+// even be shown.
+void showOverFirstScreen(const QString& text) {
+    AppRouter* router = serviceRegistry().get<AppRouter>().get();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(router, &AppRouter::locationChanged, router, [router, connection, text] {
+        if (router->location().isEmpty() || router->location() == QStringLiteral("/"))
+            return;
+        QObject::disconnect(*connection);
+        MessageBar::instance().showError(text);
+    });
 }
 
 } // namespace
@@ -127,8 +142,12 @@ QCoro::Task<> appMain(channel::BinaryMessenger& messenger, QQuickView& view) {
 
     ErrorHooks::installFrameworkHook(view.engine(), reportCrash);
     ErrorHooks::installPlatformHook(reportCrash);
+    PreferenceNotices::showWriteFailures(PreferenceStore::instance());
 
     configureDependencies(messenger);
+    if (const std::optional<QString> unreadable =
+            PreferenceNotices::unreadableAtStart(PreferenceStore::instance()))
+        showOverFirstScreen(*unreadable);
     AppConfig::initialize();
     // Before anything talks to the backend, whose failures may be worth a report.
     DiagnosticsService::configure(

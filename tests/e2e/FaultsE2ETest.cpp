@@ -15,14 +15,6 @@ namespace {
 
 const char* const kLogin = "/api/v1/auth/login";
 
-// Until the message bar shows a failure; its text, or nothing when it never does.
-std::optional<QString> shownFailure(AutomationClient& client, std::chrono::milliseconds limit) {
-    const AutomationClient::Poll shown = client.waitFor("messageBar", "visible", isTrue, limit);
-    if (!shown.satisfied || !isTrue(value(client, "messageBar", "error")))
-        return std::nullopt;
-    return textOf(client, "messageBar");
-}
-
 } // namespace
 
 class FaultsE2ETest : public QObject {

@@ -65,6 +65,8 @@ public:
     startClient(std::chrono::milliseconds limit = std::chrono::seconds(60));
     // Ends the client and what its D-Bus session started, so the home may be used by the next start.
     void stopClient();
+    // The launcher of the next starts, as Options::clientLauncher; empty for none.
+    void setClientLauncher(QStringList launcher) { clientLauncher_ = std::move(launcher); }
     bool clientRunning() const { return client_.state() != QProcess::NotRunning; }
     // The client's own process, not the launchers it was started through; nothing while it is not running.
     std::optional<qint64> clientPid() const;

@@ -47,6 +47,13 @@ QString textOf(AutomationClient& client, const QString& objectName) {
     return text.is_string() ? QString::fromStdString(text.get<std::string>()) : QString();
 }
 
+std::optional<QString> shownFailure(AutomationClient& client, std::chrono::milliseconds limit) {
+    const AutomationClient::Poll shown = client.waitFor("messageBar", "visible", isTrue, limit);
+    if (!shown.satisfied || !isTrue(value(client, "messageBar", "error")))
+        return std::nullopt;
+    return textOf(client, "messageBar");
+}
+
 void start(ClientSession& session) {
     const std::optional<QString> notStarted = session.startClient();
     QVERIFY2(!notStarted, qPrintable(notStarted.value_or(QString())));

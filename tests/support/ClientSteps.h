@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace kestrow::testing {
@@ -32,6 +33,8 @@ QString locationOf(AutomationClient& client);
 // A property's value, or null when the item or the property is unknown.
 AutomationClient::json value(AutomationClient& client, const QString& objectName, const QString& name);
 QString textOf(AutomationClient& client, const QString& objectName);
+// Until the message bar shows a failure; its text, or nothing when it never does.
+std::optional<QString> shownFailure(AutomationClient& client, std::chrono::milliseconds limit);
 
 void start(ClientSession& session);
 // A page in transition lets no click through, as for a person, so the click waits for it to stand; a

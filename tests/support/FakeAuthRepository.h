@@ -87,14 +87,14 @@ public:
                              .createdAt = QDateTime::currentDateTimeUtc()});
         co_return right(*restoredUser);
     }
-    QCoro::Task<std::optional<User>> restoreSession() override {
+    QCoro::Task<FoundSession> restoreSession() override {
         calls << "restore";
         // A copy: QCoro moves a returned member out, which would leave the next restore an empty user.
-        co_return std::optional<User>(restoredUser);
+        co_return FoundSession{.user = restoredUser};
     }
-    QCoro::Task<std::optional<User>> storedSession() override {
+    QCoro::Task<FoundSession> storedSession() override {
         calls << "stored";
-        co_return std::optional<User>(restoredUser);
+        co_return FoundSession{.user = restoredUser};
     }
     QCoro::Task<Done> resendVerification() override {
         calls << "resend";

@@ -69,11 +69,13 @@ public:
         : Failure(Kind::NotFound, QStringLiteral("Resource not found.")) {}
 };
 
-// A local storage error.
+// A local storage error; the message may say which, and what it means for the user.
 class CacheFailure : public Failure {
 public:
     CacheFailure()
-        : Failure(Kind::Cache, QStringLiteral("Local storage error.")) {}
+        : CacheFailure(QStringLiteral("Local storage error.")) {}
+    explicit CacheFailure(QString message)
+        : Failure(Kind::Cache, std::move(message)) {}
 };
 
 // Everything else.

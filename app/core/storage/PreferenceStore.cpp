@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace kestrow {
 
@@ -32,6 +35,7 @@ void PreferenceStore::load() {
         return;
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning().noquote() << "[Preferences] cannot read" << filePath_ << ":" << file.errorString();
+        setAside();
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -41,12 +45,19 @@ void PreferenceStore::load() {
         values_ = std::move(parsed);
         return;
     }
+    setAside();
+}
+
+void PreferenceStore::setAside() {
+    foundUnreadable_ = true;
     const QString aside = filePath_ + QStringLiteral(".corrupt");
     QFile::remove(aside);
-    if (QFile::rename(filePath_, aside))
+    if (QFile::rename(filePath_, aside)) {
+        setAsidePath_ = aside;
         qWarning().noquote() << "[Preferences] unreadable file kept as" << aside << "- starting empty";
-    else
+    } else {
         qWarning().noquote() << "[Preferences] unreadable file" << filePath_ << "- starting empty";
+    }
 }
 
 const json* PreferenceStore::find(const QString& key) const {
@@ -134,22 +145,28 @@ bool PreferenceStore::store(const QString& key, json value) {
 
 bool PreferenceStore::writeFile(const json& values) const {
     const QFileInfo info(filePath_);
-    if (!QDir().mkpath(info.absolutePath())) {
-        qWarning().noquote() << "[Preferences] cannot create" << info.absolutePath();
-        return false;
-    }
+    if (!QDir().mkpath(info.absolutePath()))
+        return writeFailed(QStringLiteral("its folder cannot be created"));
     QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "[Preferences] cannot write" << filePath_ << ":" << file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return writeFailed(file.errorString());
     const std::string text = values.dump(2, ' ', false, json::error_handler_t::replace);
-    file.write(text.data(), qint64(text.size()));
-    if (!file.commit()) {
-        qWarning().noquote() << "[Preferences] cannot write" << filePath_ << ":" << file.errorString();
-        return false;
-    }
+    // QSaveFile misses a failure of the last buffered bytes (a full disk, a file-size limit) and would
+    // rename a cut file over the whole one: every byte is written and on disk before it commits.
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush())
+        return writeFailed(file.errorString());
+    if (::fsync(file.handle()) != 0)
+        return writeFailed(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!file.commit())
+        return writeFailed(file.errorString());
     return true;
+}
+
+bool PreferenceStore::writeFailed(const QString& reason) const {
+    qWarning().noquote() << "[Preferences] cannot write" << filePath_ << ":" << reason;
+    if (writeFailed_)
+        writeFailed_(reason);
+    return false;
 }
 
 } // namespace kestrow

@@ -1,13 +1,15 @@
 // The key-value preference store: typed values in one JSON file in the user's configuration folder.
 //
-// Every write replaces the file atomically, so a crash mid-write leaves the previous file whole. A value
-// stored with another type than asked for reads as missing. A file that does not parse is set aside as
-// "<file>.corrupt" and the store starts empty, so a damaged file never stops the application. Used on the
-// GUI thread only.
+// Every write replaces the file atomically, and only once the new file is wholly on disk, so a crash or a
+// full disk mid-write leaves the previous file whole. A value stored with another type than asked for
+// reads as missing. A file that cannot be read or parsed is set aside as "<file>.corrupt" and the store
+// starts empty, so a damaged file never stops the application and is never written over. Used on the GUI
+// thread only.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -36,14 +38,28 @@ public:
 
     const QString& filePath() const { return filePath_; }
 
+    // Told of every write the file did not take, with the system's reason.
+    using WriteFailureListener = std::function<void(const QString& reason)>;
+    void setWriteFailureListener(WriteFailureListener listener) { writeFailed_ = std::move(listener); }
+
+    // The file was there at start but could not be read, so the store started empty.
+    bool foundUnreadable() const { return foundUnreadable_; }
+    // Where that file was set aside; empty when it could not be moved.
+    const QString& setAsidePath() const { return setAsidePath_; }
+
 private:
     void load();
     bool store(const QString& key, nlohmann::ordered_json value);
     bool writeFile(const nlohmann::ordered_json& values) const;
+    bool writeFailed(const QString& reason) const;
+    void setAside();
     const nlohmann::ordered_json* find(const QString& key) const;
 
     QString filePath_;
     nlohmann::ordered_json values_ = nlohmann::ordered_json::object();
+    WriteFailureListener writeFailed_;
+    bool foundUnreadable_ = false;
+    QString setAsidePath_;
 };
 
 } // namespace kestrow

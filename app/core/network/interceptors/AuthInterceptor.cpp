@@ -5,6 +5,7 @@
 #include "core/utils/JsonReader.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QStringList>
 
 namespace kestrow {
@@ -47,7 +48,14 @@ bool AuthInterceptor::isTokenExpiringSoon(const QString& token, qint64 nowSecs) 
 }
 
 QCoro::Task<Interceptor::RequestStep> AuthInterceptor::onRequest(HttpRequest request) {
-    std::optional<QString> token = co_await storage_->getAccessToken();
+    std::optional<QString> token;
+    try {
+        token = co_await storage_->getAccessToken();
+    } catch (const SecureStorageError& error) {
+        // A keychain that cannot be read has no token to give: the request goes without one, as a signed-out
+        // one would, so that a sign-in still reaches the backend.
+        qWarning().noquote() << "[AuthInterceptor] no token attached:" << error.what();
+    }
     if (!token)
         co_return request;
     if (isTokenExpiringSoon(*token, QDateTime::currentSecsSinceEpoch())) {

@@ -1,5 +1,5 @@
 // Attaches the stored access token to every request, renews it shortly before it expires, and on a 401
-// renews it and replays the request once.
+// renews it and replays the request once. A keychain that cannot be read sends the request without a token.
 //
 // Renewal is single-flight: however many requests need a new token at the same moment, one call to
 // /auth/refresh is made and all of them wait for its result. A failed renewal deletes nothing; the

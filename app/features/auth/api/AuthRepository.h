@@ -19,12 +19,24 @@ namespace kestrow {
 struct SignIn {
     AuthTokens tokens;
     User user;
+    // What the user is told about how the session was kept, when not as asked (for this run only);
+    // empty otherwise.
+    QString notice;
 };
 
 // A successful social sign-in: the user, and whether the account has no password of its own yet.
 struct SocialSignIn {
     bool requiresPasswordSetup = false;
     User user;
+    // As SignIn's.
+    QString notice;
+};
+
+// What a session check found: the user of a usable session, or nothing; and, when the stored session could
+// not be read, what the user is told about it.
+struct FoundSession {
+    std::optional<User> user;
+    QString notice;
 };
 
 // Which social sign-ins the backend offers, and the Google client the server side expects.
@@ -56,11 +68,12 @@ public:
     virtual QCoro::Task<Either<Failure, User>> updateProfile(QString firstName, QString lastName,
                                                              QString username) = 0;
     // At start-up: the user of a stored session the user asked to keep, or nothing. A session the user
-    // did not ask to keep is ended here; one the backend cannot confirm now is kept for the next start.
-    virtual QCoro::Task<std::optional<User>> restoreSession() = 0;
+    // did not ask to keep is ended here; one the backend cannot confirm now, or the keychain cannot give
+    // back now, is kept for the next start.
+    virtual QCoro::Task<FoundSession> restoreSession() = 0;
     // Later in the same run: the user of the session stored now, kept across restarts or not, or nothing.
     // A session the backend cannot confirm now is kept.
-    virtual QCoro::Task<std::optional<User>> storedSession() = 0;
+    virtual QCoro::Task<FoundSession> storedSession() = 0;
     // Sends the signed-in user a new verification code.
     virtual QCoro::Task<Either<Failure, std::monostate>> resendVerification() = 0;
     virtual QCoro::Task<Either<Failure, std::monostate>> setPassword(QString password) = 0;

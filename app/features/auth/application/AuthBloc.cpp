@@ -71,14 +71,15 @@ QCoro::Task<> AuthBloc::sessionCheckRequested() {
     return check(&AuthRepository::storedSession);
 }
 
-QCoro::Task<> AuthBloc::check(QCoro::Task<std::optional<User>> (AuthRepository::*lookup)()) {
+QCoro::Task<> AuthBloc::check(QCoro::Task<FoundSession> (AuthRepository::*lookup)()) {
     QPointer<AuthBloc> self(this);
     const std::shared_ptr<AuthRepository> repository = repository_;
     emitState(AuthState::loading());
-    const std::optional<User> user = co_await answerOr((*repository.*lookup)(), std::optional<User>());
+    const FoundSession found = co_await answerOr((*repository.*lookup)(), FoundSession());
     if (!self)
         co_return;
-    emitState(user ? AuthState::authenticated(*user) : AuthState::unauthenticated());
+    emitState(found.user ? AuthState::authenticated(*found.user, found.notice)
+                         : AuthState::unauthenticated(found.notice));
 }
 
 QCoro::Task<> AuthBloc::loginRequested(QString identifier, QString password, bool rememberMe) {
@@ -89,8 +90,9 @@ QCoro::Task<> AuthBloc::loginRequested(QString identifier, QString password, boo
         co_await answerOr(repository->login(identifier, password, rememberMe), unknownFailure<SignIn>());
     if (!self)
         co_return;
-    emitState(result.fold([](const Failure& failure) { return AuthState::error(failure.message()); },
-                          [](const SignIn& signIn) { return AuthState::authenticated(signIn.user); }));
+    emitState(result.fold(
+        [](const Failure& failure) { return AuthState::error(failure.message()); },
+        [](const SignIn& signIn) { return AuthState::authenticated(signIn.user, signIn.notice); }));
 }
 
 QCoro::Task<> AuthBloc::registerRequested(QString email, QString password, std::optional<QString> firstName,

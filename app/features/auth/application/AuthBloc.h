@@ -15,6 +15,7 @@
 namespace kestrow {
 
 class AuthRepository;
+struct FoundSession;
 
 class AuthBloc : public Session {
     Q_OBJECT
@@ -35,13 +36,15 @@ public:
     // that wants to wait (a controller made for one request) when the handler is done; it may be left to
     // run. None of them throws.
 
-    // At start-up: Loading, then Authenticated with the restored user or Unauthenticated. Only here does a
-    // session the user did not ask to keep end.
+    // At start-up: Loading, then Authenticated with the restored user or Unauthenticated, with what the
+    // user is told about a session the keychain could not give back. Only here does a session the user did
+    // not ask to keep end.
     QCoro::Task<> checkRequested();
     // Later in the run: Loading, then Authenticated with the user of the session stored now or
     // Unauthenticated.
     QCoro::Task<> sessionCheckRequested();
-    // Loading, then Authenticated or Error with the failure's message.
+    // Loading, then Authenticated (with what the user is told when the session is kept for this run only)
+    // or Error with the failure's message.
     QCoro::Task<> loginRequested(QString identifier, QString password, bool rememberMe);
     // Loading, then RegisterSuccess (still signed out) or Error with the failure's message.
     QCoro::Task<> registerRequested(QString email, QString password, std::optional<QString> firstName,
@@ -56,7 +59,7 @@ signals:
 
 private:
     void emitState(AuthState next);
-    QCoro::Task<> check(QCoro::Task<std::optional<User>> (AuthRepository::*lookup)());
+    QCoro::Task<> check(QCoro::Task<FoundSession> (AuthRepository::*lookup)());
 
     std::shared_ptr<AuthRepository> repository_;
     AuthState state_ = AuthState::initial();

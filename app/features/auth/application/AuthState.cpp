@@ -2,9 +2,16 @@
 
 namespace kestrow {
 
-AuthState AuthState::authenticated(User user) {
+AuthState AuthState::authenticated(User user, QString notice) {
     AuthState state(Kind::Authenticated);
     state.user_ = std::move(user);
+    state.message_ = std::move(notice);
+    return state;
+}
+
+AuthState AuthState::unauthenticated(QString notice) {
+    AuthState state(Kind::Unauthenticated);
+    state.message_ = std::move(notice);
     return state;
 }
 

@@ -27,8 +27,8 @@ public:
 
     static AuthState initial() { return AuthState(Kind::Initial); }
     static AuthState loading() { return AuthState(Kind::Loading); }
-    static AuthState authenticated(User user);
-    static AuthState unauthenticated() { return AuthState(Kind::Unauthenticated); }
+    static AuthState authenticated(User user, QString notice = {});
+    static AuthState unauthenticated(QString notice = {});
     static AuthState error(QString message);
     static AuthState registerSuccess() { return AuthState(Kind::RegisterSuccess); }
 
@@ -36,11 +36,13 @@ public:
     bool is(Kind kind) const { return kind_ == kind; }
     // Set exactly when the kind is Authenticated.
     const std::optional<User>& user() const { return user_; }
-    // The Failure's message, shown as it is; empty unless the kind is Error.
+    // Shown as it is. Error: the Failure's message. Authenticated and Unauthenticated: what the user is
+    // told about how the session is kept (for this run only, or unread from a keychain that cannot be
+    // used); empty when there is nothing to tell, and always empty for the other kinds.
     const QString& message() const { return message_; }
 
-    // Authenticated compares its user (by the user's own equality), Error its message, the others only
-    // their kind.
+    // Authenticated compares its user (by the user's own equality) and its message, Error and
+    // Unauthenticated their message, the others only their kind.
     bool operator==(const AuthState& other) const;
 
 private:

@@ -7,11 +7,23 @@
 #include "features/auth/infrastructure/AuthRemoteDataSource.h"
 
 #include <QDebug>
-#include <stdexcept>
+#include <exception>
 
 namespace kestrow {
 
 namespace {
+
+const QString kKeychainThisRunOnly =
+    QStringLiteral("Signed in for this run only: the system keychain could not be used, so you will need to "
+                   "sign in again next time.");
+const QString kChoiceThisRunOnly =
+    QStringLiteral("Signed in for this run only: your choice to stay signed in could not be saved to %1.");
+const QString kForgetNotSaved = QStringLiteral(
+    "Not signed in: your choice not to stay signed in could not be saved to %1, so the next "
+    "start would sign you in again. Tick \"Remember me\" or make the file writable, then try again.");
+const QString kKeychainUnread =
+    QStringLiteral("Your saved sign-in could not be read: the system keychain could not be used. It was not "
+                   "removed; unlock the keychain and restart to use it, or sign in again.");
 
 void log(const QString& line) {
     qDebug().noquote() << QStringLiteral("[AuthRepository] ") + line;
@@ -37,16 +49,25 @@ AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<AuthRemoteDataSource> rem
     , storage_(std::move(storage))
     , preferences_(preferences) {}
 
-QCoro::Task<> AuthRepositoryImpl::storeSession(SignIn signIn, bool rememberMe) {
+QCoro::Task<QString> AuthRepositoryImpl::storeSession(SignIn signIn, bool rememberMe) {
     const std::shared_ptr<SecureStorage> storage = storage_;
-    co_await storage->saveTokens(signIn.tokens.accessToken, signIn.tokens.refreshToken);
-    co_await storage->saveUserSession(signIn.user.email());
-    const bool stored =
-        preferences_.setBool(SessionPreferences::kRememberMe, rememberMe) &&
-        (rememberMe ? preferences_.setString(SessionPreferences::kLastEmail, signIn.user.email())
-                    : preferences_.remove(SessionPreferences::kLastEmail));
-    if (!stored)
-        throw std::runtime_error("the sign-in preferences could not be written");
+    // The choice first, so that no session reaches the keychain that the next start would wrongly keep. A
+    // write the file does not take is shown by the store itself; here counts what the next start will read.
+    (void)preferences_.setBool(SessionPreferences::kRememberMe, rememberMe);
+    (void)(rememberMe ? preferences_.setString(SessionPreferences::kLastEmail, signIn.user.email())
+                      : preferences_.remove(SessionPreferences::kLastEmail));
+    const bool keptAtNextStart = preferences_.getBool(SessionPreferences::kRememberMe).value_or(true);
+    if (!rememberMe && keptAtNextStart)
+        throw Failure(CacheFailure(kForgetNotSaved.arg(preferences_.filePath())));
+
+    const SecureStorage::Kept tokens =
+        co_await storage->saveTokens(signIn.tokens.accessToken, signIn.tokens.refreshToken);
+    const SecureStorage::Kept email = co_await storage->saveUserSession(signIn.user.email());
+    if (tokens == SecureStorage::Kept::ThisRunOnly || email == SecureStorage::Kept::ThisRunOnly)
+        co_return kKeychainThisRunOnly;
+    if (rememberMe && !keptAtNextStart)
+        co_return kChoiceThisRunOnly.arg(preferences_.filePath());
+    co_return QString();
 }
 
 QCoro::Task<Either<Failure, SignIn>> AuthRepositoryImpl::login(QString identifier, QString password,
@@ -55,7 +76,7 @@ QCoro::Task<Either<Failure, SignIn>> AuthRepositoryImpl::login(QString identifie
     std::exception_ptr error;
     try {
         SignIn signIn = co_await remote->login(identifier, password);
-        co_await storeSession(signIn, rememberMe);
+        signIn.notice = co_await storeSession(signIn, rememberMe);
         co_return right(signIn);
     } catch (const Failure& failure) {
         co_return left(failure);
@@ -72,9 +93,10 @@ QCoro::Task<Either<Failure, SocialSignIn>> AuthRepositoryImpl::oauthLogin(QStrin
     try {
         OAuthSignIn answer = co_await remote->oauthLogin(idToken, provider);
         // A social sign-in is always remembered.
-        co_await storeSession(answer.signIn, true);
-        co_return right(
-            SocialSignIn{.requiresPasswordSetup = answer.requiresPasswordSetup, .user = answer.signIn.user});
+        const QString notice = co_await storeSession(answer.signIn, true);
+        co_return right(SocialSignIn{.requiresPasswordSetup = answer.requiresPasswordSetup,
+                                     .user = answer.signIn.user,
+                                     .notice = notice});
     } catch (const Failure& failure) {
         co_return left(failure);
     } catch (...) {
@@ -93,25 +115,20 @@ AuthRepositoryImpl::registerAccount(QString email, std::optional<QString> firstN
 QCoro::Task<Either<Failure, std::monostate>> AuthRepositoryImpl::logout() {
     const std::shared_ptr<AuthRemoteDataSource> remote = remote_;
     const std::shared_ptr<SecureStorage> storage = storage_;
-    std::exception_ptr error;
     try {
         // The backend's answer never matters: its failures are swallowed by the data source.
         if (const std::optional<QString> refreshToken = co_await storage->getRefreshToken())
             co_await remote->logout(*refreshToken);
-        co_await storage->clearAll();
-        co_return right(std::monostate());
     } catch (...) {
-        error = std::current_exception();
+        log(QStringLiteral("the backend was not told of the sign-out: ") +
+            describe(std::current_exception()));
     }
-    log(QStringLiteral("sign-out hit an error, clearing the keychain again: ") + describe(error));
-    std::exception_ptr again;
-    try {
-        co_await storage->clearAll();
-    } catch (...) {
-        again = std::current_exception();
+    // The session ends for this run whatever the keychain does. What it would not delete must not come
+    // back at the next start, which ends a session that was not to be remembered.
+    if (co_await storage->clearAll() == SecureStorage::Kept::ThisRunOnly) {
+        log(QStringLiteral("the keychain kept the signed-out session; the next start removes it"));
+        (void)preferences_.setBool(SessionPreferences::kRememberMe, false);
     }
-    if (again)
-        log(QStringLiteral("keychain not cleared: ") + describe(again));
     co_return right(std::monostate());
 }
 
@@ -134,34 +151,44 @@ QCoro::Task<Either<Failure, User>> AuthRepositoryImpl::updateProfile(QString fir
     return asUser(remote_->updateProfile(firstName, lastName, username));
 }
 
-QCoro::Task<std::optional<User>> AuthRepositoryImpl::restoreSession() {
+QCoro::Task<FoundSession> AuthRepositoryImpl::restoreSession() {
     const std::shared_ptr<SecureStorage> storage = storage_;
-    if (preferences_.getBool(SessionPreferences::kRememberMe).value_or(true))
-        co_return co_await storedSession();
+    if (preferences_.getBool(SessionPreferences::kRememberMe).value_or(true)) {
+        FoundSession found = co_await storedSession();
+        // Without a sign-in ever stored here, the keychain cannot have kept one: nothing to tell.
+        if (!preferences_.contains(SessionPreferences::kRememberMe))
+            found.notice.clear();
+        co_return found;
+    }
+    // "Remember me" stays off, so a session the keychain does not let go of now is ended at a later start.
     try {
         if (co_await storage->hasSession()) {
             log(QStringLiteral("the last sign-in was not to be remembered; signing out"));
-            co_await storage->clearAll();
+            if (co_await storage->clearAll() == SecureStorage::Kept::ThisRunOnly)
+                log(QStringLiteral("the keychain kept the session; a later start removes it"));
         }
     } catch (...) {
         log(QStringLiteral("session not restored: ") + describe(std::current_exception()));
     }
-    co_return std::nullopt;
+    co_return FoundSession();
 }
 
-QCoro::Task<std::optional<User>> AuthRepositoryImpl::storedSession() {
+QCoro::Task<FoundSession> AuthRepositoryImpl::storedSession() {
     const std::shared_ptr<SecureStorage> storage = storage_;
     try {
         if (!co_await storage->hasSession())
-            co_return std::nullopt;
+            co_return FoundSession();
         // Any failure keeps the tokens: a start without network tries again next time.
         const Either<Failure, User> current = co_await getCurrentUser();
-        co_return current.fold([](const Failure&) { return std::optional<User>(); },
-                               [](const User& user) { return std::optional<User>(user); });
+        co_return current.fold([](const Failure&) { return FoundSession(); },
+                               [](const User& user) { return FoundSession{.user = user}; });
+    } catch (const SecureStorageError& error) {
+        log(QStringLiteral("session not read: ") + QString::fromUtf8(error.what()));
+        co_return FoundSession{.notice = kKeychainUnread};
     } catch (...) {
         log(QStringLiteral("session not read: ") + describe(std::current_exception()));
     }
-    co_return std::nullopt;
+    co_return FoundSession();
 }
 
 QCoro::Task<Either<Failure, std::monostate>> AuthRepositoryImpl::resendVerification() {

@@ -1,6 +1,11 @@
-// The account operations over the backend, the keychain and the preference store: a sign-in stores its
-// tokens and the user's e-mail address in SecureStorage and the session's two preferences (remember me,
-// last e-mail); sign-out and a start-up that finds "remember me" off clear the keychain again.
+// The account operations over the backend, the keychain and the preference store: a sign-in stores the
+// session's two preferences (remember me, last e-mail) and its tokens and the user's e-mail address in
+// SecureStorage; sign-out and a start-up that finds "remember me" off clear the keychain again.
+//
+// A keychain that cannot be used never costs the user the session silently: a sign-in it does not take is
+// kept for this run and says so, a remembered session it cannot give back at start-up is left in it and
+// the user is told why they must sign in, and a sign-out it cannot record turns "remember me" off so the
+// next start ends the session.
 //
 // Stateless beyond what it stores, so several instances over the same keychain and preference file agree.
 #pragma once
@@ -31,17 +36,18 @@ public:
     QCoro::Task<Either<Failure, User>> getCurrentUser() override;
     QCoro::Task<Either<Failure, User>> updateProfile(QString firstName, QString lastName,
                                                      QString username) override;
-    QCoro::Task<std::optional<User>> restoreSession() override;
-    QCoro::Task<std::optional<User>> storedSession() override;
+    QCoro::Task<FoundSession> restoreSession() override;
+    QCoro::Task<FoundSession> storedSession() override;
     QCoro::Task<Either<Failure, std::monostate>> resendVerification() override;
     QCoro::Task<Either<Failure, std::monostate>> setPassword(QString password) override;
     QCoro::Task<Either<Failure, SocialSignIn>> oauthLogin(QString idToken, QString provider) override;
     QCoro::Task<SocialProviders> socialProviders() override;
 
 private:
-    // Stores a new session: tokens, then the e-mail address, then the two preferences. Throws when any
-    // of them cannot be stored; what was stored before stays.
-    QCoro::Task<> storeSession(SignIn signIn, bool rememberMe);
+    // Stores a new session: the two preferences, then the tokens and the e-mail address. Answers what the
+    // user is told when the session lasts only for this run; throws a Failure, before anything reaches
+    // the keychain, when the next start could not know that the session is not to be kept.
+    QCoro::Task<QString> storeSession(SignIn signIn, bool rememberMe);
 
     std::shared_ptr<AuthRemoteDataSource> remote_;
     std::shared_ptr<SecureStorage> storage_;

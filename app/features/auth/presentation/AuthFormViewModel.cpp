@@ -32,9 +32,10 @@ void AuthFormViewModel::onState(const AuthState& state) {
         loading_ = loading;
         emit loadingChanged();
     }
-    if (state.is(AuthState::Kind::Error))
+    // A failure, or how the session is kept when not as asked: the bar outlives the page a success leaves.
+    if (!state.message().isEmpty())
         MessageBar::instance().showError(state.message());
-    else
+    if (!state.is(AuthState::Kind::Error))
         onOutcome(state);
 }
 

@@ -1,5 +1,6 @@
 // The part the account forms share: the route's own AuthBloc, the spinner while a request runs, the red
-// bar for a failure, and closing the bloc with the page. Each form says where its own success leads.
+// bar for a failure or for a session kept otherwise than asked, and closing the bloc with the page. Each form
+// says where its own success leads.
 #pragma once
 
 #include "core/router/Navigator.h"

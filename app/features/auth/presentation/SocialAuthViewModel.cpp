@@ -70,6 +70,8 @@ QCoro::Task<> SocialAuthViewModel::signIn(QString provider) {
         },
         [](const std::optional<SocialSignIn>& done) { return done; });
     if (signedIn) {
+        if (!signedIn->notice.isEmpty())
+            MessageBar::instance().showError(signedIn->notice);
         if (signedIn->requiresPasswordSetup)
             co_await navigator.pushForResult(QStringLiteral("/set-password"), {});
         co_await bloc->sessionCheckRequested();

@@ -4,6 +4,7 @@
 #include "core/devicelock/DeviceLock.h"
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/storage/PreferenceStore.h"
+#include "core/widgets/MessageBar.h"
 #include "features/auth/application/AuthBloc.h"
 #include "features/auth/presentation/OnboardingViewModel.h"
 
@@ -56,6 +57,9 @@ void SplashViewModel::onState(const AuthState& state) {
         else
             continueAfterUnlock();
     } else if (state.is(AuthState::Kind::Unauthenticated)) {
+        // Why a remembered session did not come back; the bar stays over the page the splash goes to.
+        if (!state.message().isEmpty())
+            MessageBar::instance().showError(state.message());
         const bool seen = preferences_.getBool(OnboardingViewModel::kSeenKey).value_or(false);
         navigator_.go(seen ? QStringLiteral("/login") : QStringLiteral("/onboarding"), {});
     }

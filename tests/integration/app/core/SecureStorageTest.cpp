@@ -4,13 +4,38 @@
 #include "Await.h"
 #include "core/storage/PreferenceStore.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QTemporaryDir>
 #include <QTest>
 #include <qcorotask.h>
 
 using kestrow::PreferenceStore;
 using kestrow::SecureStorage;
+using kestrow::SecureStorageError;
 using kestrow::testing::await;
+using Kept = SecureStorage::Kept;
+
+namespace {
+
+QDBusMessage secretService(const QString& method) {
+    return QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                          "org.freedesktop.Secret.Service", method);
+}
+
+// The application's entries the keychain holds in a locked collection.
+QList<QDBusObjectPath> lockedEntries() {
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QDBusMessage search = secretService("SearchItems");
+    search << QVariant::fromValue(QMap<QString, QString>{{"server", SecureStorage::kServiceName}});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(search);
+    return reply.arguments().size() == 2 ? qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(1))
+                                         : QList<QDBusObjectPath>();
+}
+
+} // namespace
 
 class SecureStorageTest : public QObject {
     Q_OBJECT
@@ -66,6 +91,26 @@ private slots:
         const SecureStorage storage;
         QVERIFY(!await(storage.hasSession()));
         QCOMPARE(await(storage.getUserEmail()), std::nullopt);
+        QCOMPARE(await(storage.saveUserSession("ana@example.com")), Kept::Lasting);
+    }
+
+    // A locked keychain whose unlock prompt cannot be shown says "not found" and deletes nothing, yet
+    // reports the delete done: neither is taken for an answer. Runs last: it leaves the keychain locked.
+    void aLockedKeychainIsNoAnswer() {
+        const SecureStorage storage;
+        await(storage.saveTokens("access", "refresh"));
+        QDBusMessage lock = secretService("Lock");
+        lock << QVariant::fromValue(
+            QList<QDBusObjectPath>{QDBusObjectPath("/org/freedesktop/secrets/collection/login")});
+        QCOMPARE(QDBusConnection::sessionBus().call(lock).type(), QDBusMessage::ReplyMessage);
+
+        QVERIFY_THROWS_EXCEPTION(SecureStorageError, await(storage.hasSession()));
+        QCOMPARE(await(storage.clearAll()), Kept::ThisRunOnly);
+        QVERIFY(!await(storage.hasSession()));
+        QCOMPARE(lockedEntries().size(), 2);
+
+        QCOMPARE(await(storage.saveTokens("access-2", "refresh-2")), Kept::ThisRunOnly);
+        QCOMPARE(await(SecureStorage().getAccessToken()), std::optional<QString>("access-2"));
     }
 };
 

@@ -1,5 +1,5 @@
-// With no Secret Service to talk to, every credential operation fails with an error and nothing is
-// written anywhere instead.
+// With no Secret Service to talk to: a read fails with an error, a change is kept for this run only (and
+// then answered from memory by every instance), and nothing is ever written anywhere instead.
 #include "Await.h"
 #include "core/storage/SecureStorage.h"
 
@@ -11,6 +11,7 @@
 using kestrow::SecureStorage;
 using kestrow::SecureStorageError;
 using kestrow::testing::await;
+using Kept = SecureStorage::Kept;
 
 namespace {
 
@@ -27,7 +28,7 @@ QStringList filesUnder(const QString& folder) {
 class SecureStorageUnavailableTest : public QObject {
     Q_OBJECT
 private slots:
-    void operationsFailAndStoreNothing() {
+    void changesLastThisRunOnlyAndAreStoredNowhere() {
         QTemporaryDir home;
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", home.filePath(".config").toUtf8());
@@ -35,11 +36,19 @@ private slots:
         QVERIFY(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
 
         const SecureStorage storage;
-        QVERIFY_THROWS_EXCEPTION(SecureStorageError, await(storage.saveUserSession("ana@example.com")));
         QVERIFY_THROWS_EXCEPTION(SecureStorageError, await(storage.getAccessToken()));
         QVERIFY_THROWS_EXCEPTION(SecureStorageError, await(storage.hasSession()));
-        QVERIFY_THROWS_EXCEPTION(SecureStorageError, await(storage.clearAll()));
-        QVERIFY_THROWS_EXCEPTION(SecureStorageError, await(storage.saveTokens("access", "refresh")));
+
+        QCOMPARE(await(storage.saveTokens("access", "refresh")), Kept::ThisRunOnly);
+        QCOMPARE(await(storage.saveUserSession("ana@example.com")), Kept::ThisRunOnly);
+        const SecureStorage another;
+        QVERIFY(await(another.hasSession()));
+        QCOMPARE(await(another.getRefreshToken()), std::optional<QString>("refresh"));
+        QCOMPARE(await(another.getUserEmail()), std::optional<QString>("ana@example.com"));
+
+        QCOMPARE(await(storage.clearAll()), Kept::ThisRunOnly);
+        QVERIFY(!await(another.hasSession()));
+        QCOMPARE(await(another.getUserEmail()), std::nullopt);
 
         QCOMPARE(filesUnder(home.path()), QStringList());
     }

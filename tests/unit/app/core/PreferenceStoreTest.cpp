@@ -83,8 +83,15 @@ private slots:
     }
 
     // A process that dies while writing (here: killed for exceeding its file-size limit half-way through
-    // the new file) must leave the previous file whole.
-    void crashWhileWritingLosesNothing() {
+    // the new file), or whose write the file system refuses half-way (the same limit with the signal
+    // ignored, as a full disk refuses), must leave the previous file whole.
+    void aWriteCutShortLosesNothing_data() {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("killed") << true;
+        QTest::newRow("refused, as by a full disk") << false;
+    }
+    void aWriteCutShortLosesNothing() {
+        QFETCH(bool, killed);
         QTemporaryDir dir;
         const QString path = dir.filePath("preferences.json");
         {
@@ -96,17 +103,22 @@ private slots:
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
+            if (!killed)
+                std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{rlim_t(sizeBefore + 64), rlim_t(sizeBefore + 64)};
             setrlimit(RLIMIT_FSIZE, &limit);
             PreferenceStore store(path);
+            bool told = false;
+            store.setWriteFailureListener([&](const QString& reason) { told = !reason.isEmpty(); });
             const bool written = store.setString("note", QString(100000, u'x'));
-            _exit(written ? 0 : 3);
+            _exit(written ? 0 : told ? 3 : 4);
         }
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
         const bool died = WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
-        const bool refused = WIFEXITED(status) && WEXITSTATUS(status) == 3;
-        QVERIFY2(died || refused, "the oversized write should have failed");
+        const bool refusedAndTold = WIFEXITED(status) && WEXITSTATUS(status) == 3;
+        QVERIFY2(killed ? died || refusedAndTold : refusedAndTold, "the oversized write should have failed");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"preferences.json"});
 
         const PreferenceStore store(path);
         QCOMPARE(store.getString("last_email"), std::optional<QString>("ana@example.com"));
@@ -116,15 +128,29 @@ private slots:
     void damagedFileIsSetAside() {
         QTemporaryDir dir;
         const QString path = dir.filePath("preferences.json");
+        QVERIFY(!PreferenceStore(path).foundUnreadable());
         writeRaw(path, "{\"remember_me\": tr");
         PreferenceStore store(path);
         QVERIFY(!store.contains("remember_me"));
+        QVERIFY(store.foundUnreadable());
+        QCOMPARE(store.setAsidePath(), path + ".corrupt");
         QFile aside(path + ".corrupt");
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readAll(), QByteArray("{\"remember_me\": tr"));
 
         QVERIFY(store.setBool("remember_me", true));
         QCOMPARE(PreferenceStore(path).getBool("remember_me"), std::optional(true));
+    }
+
+    // A file that cannot even be opened is not written over by the next write either.
+    void fileThatCannotBeReadIsSetAside() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        QVERIFY(QDir().mkpath(path + "/inside"));
+        PreferenceStore store(path);
+        QVERIFY(store.foundUnreadable());
+        QVERIFY(store.setBool("remember_me", true));
+        QVERIFY(QFileInfo(path + ".corrupt/inside").isDir());
     }
 
     void failedWriteIsReportedAndChangesNothing() {
@@ -138,9 +164,12 @@ private slots:
         QVERIFY(QDir(folder).removeRecursively());
         writeRaw(folder, "not a folder");
 
+        QStringList reasons;
+        store.setWriteFailureListener([&](const QString& reason) { reasons << reason; });
         QVERIFY(!store.setInt("ads_blocked_total", 6));
         QVERIFY(!store.remove("ads_blocked_total"));
         QCOMPARE(store.getInt("ads_blocked_total"), std::optional<qint64>(5));
+        QCOMPARE(reasons, QStringList(2, "its folder cannot be created"));
     }
 };
 

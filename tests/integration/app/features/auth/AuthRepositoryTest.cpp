@@ -13,6 +13,7 @@
 #include "features/auth/infrastructure/AuthRepositoryImpl.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,19 +131,54 @@ private slots:
         QCOMPARE(preferences_->getString(kLastEmail), std::optional<QString>("earlier@example.com"));
     }
 
-    void preferencesThatCannotBeWrittenFailTheSignIn() {
-        // A file where the preference file's folder should be: the file can never be written.
-        QFile plain(dir_->filePath("plain"));
+    // A preference file that takes no more writes decides by what the next start will read in it: the
+    // session is stored when that start will honour the choice, and lasts only for this run, said so, when
+    // that start will end it; a choice not to be remembered that it would not know stops the sign-in before
+    // anything reaches the keychain.
+    void unwritablePreferencesDecideWhatTheSessionBecomes_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("rememberMe");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("failure");
+        const QString file = "%1/kestrow-vpn/preferences.json";
+        QTest::newRow("remember, file says remember") << true << true << QString() << QString();
+        QTest::newRow("forget, file says forget") << false << false << QString() << QString();
+        QTest::newRow("remember, file says forget")
+            << false << true
+            << "Signed in for this run only: your choice to stay signed in could not be saved to " + file +
+                   "."
+            << QString();
+        QTest::newRow("forget, file says remember")
+            << true << false << QString()
+            << "Not signed in: your choice not to stay signed in could not be saved to " + file +
+                   ", so the next start would sign you in again. Tick \"Remember me\" or make the file "
+                   "writable, then try again.";
+    }
+    void unwritablePreferencesDecideWhatTheSessionBecomes() {
+        QFETCH(bool, stored);
+        QFETCH(bool, rememberMe);
+        QFETCH(QString, notice);
+        QFETCH(QString, failure);
+        const QString folder = dir_->filePath("kestrow-vpn");
+        PreferenceStore blocked(folder + "/preferences.json");
+        QVERIFY(blocked.setBool(kRememberMe, stored));
+        // A file where the folder was: the preference file can never be written again.
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile plain(folder);
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
-        PreferenceStore blocked(dir_->filePath("plain/preferences.json"));
         AuthRepositoryImpl repository(remote_, storage_, blocked);
         server_->route("POST", "/api/v1/auth/login", answer(signInAnswer()));
 
-        QCOMPARE(leftOf(await(repository.login("ana@example.com", "Pw-1", false))),
-                 Failure(UnknownFailure()));
-        // What was stored before stays.
-        QCOMPARE(await(storage_->getAccessToken()), std::optional<QString>("access-1"));
+        const Either<Failure, SignIn> signedIn =
+            await(repository.login("ana@example.com", "Pw-1", rememberMe));
+
+        if (failure.isEmpty())
+            QCOMPARE(rightOf(signedIn).notice, notice.arg(dir_->path()));
+        else
+            QCOMPARE(leftOf(signedIn), Failure(CacheFailure(failure.arg(dir_->path()))));
+        QCOMPARE(await(storage_->hasSession()), failure.isEmpty());
+        QCOMPARE(blocked.getBool(kRememberMe), std::optional(stored));
     }
 
     void sparseUserTakesTheDefaults() {
@@ -239,12 +275,13 @@ private slots:
         server_->route("GET", "/api/v1/users/me", profile);
         const int before = server_->count("GET", "/api/v1/users/me");
 
-        const std::optional<User> user =
+        const FoundSession found =
             await(atStartup ? repository_->restoreSession() : repository_->storedSession());
 
-        QCOMPARE(user.has_value(), restored);
+        QCOMPARE(found.user.has_value(), restored);
         if (restored)
-            QCOMPARE(user->email(), QString("ana@example.com"));
+            QCOMPARE(found.user->email(), QString("ana@example.com"));
+        QCOMPARE(found.notice, QString());
         QCOMPARE(server_->count("GET", "/api/v1/users/me") - before, profileRequests);
         QCOMPARE(await(storage_->getAccessToken()).has_value(), tokensKept);
         QCOMPARE(await(storage_->getRefreshToken()).has_value(), tokensKept);
@@ -310,7 +347,7 @@ private slots:
         QVERIFY(!preferences_->contains(kRememberMe));
 
         await(storage_->saveTokens("access-1", "refresh-1"));
-        QCOMPARE(await(repository_->restoreSession()), std::nullopt);
+        QCOMPARE(await(repository_->restoreSession()).user, std::nullopt);
         QCOMPARE(await(storage_->getAccessToken()), std::optional<QString>("access-1"));
 
         QCOMPARE(await(repository_->socialProviders()), SocialProviders());

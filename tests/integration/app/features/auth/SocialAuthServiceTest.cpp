@@ -274,16 +274,20 @@ private slots:
     }
 
     // The buttons: a signed-in account without a password is offered one first, and either way the form's
-    // bloc then checks the session.
+    // bloc then checks the session; a session kept otherwise than asked is said in the red bar.
     void buttonsHandTheUserToTheForm_data() {
         QTest::addColumn<bool>("requiresPasswordSetup");
-        QTest::newRow("new account") << true;
-        QTest::newRow("account with a password") << false;
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("new account") << true << QString();
+        QTest::newRow("account with a password") << false << QString();
+        QTest::newRow("kept for this run only") << false << "Signed in for this run only";
     }
     void buttonsHandTheUserToTheForm() {
         QFETCH(bool, requiresPasswordSetup);
+        QFETCH(QString, notice);
         Fixture fixture;
-        fixture.repository->socialAnswer = right(SocialSignIn{requiresPasswordSetup, testUser()});
+        MessageBar::instance().hide();
+        fixture.repository->socialAnswer = right(SocialSignIn{requiresPasswordSetup, testUser(), notice});
         fixture.repository->restoredUser = testUser();
         const auto bloc = std::make_shared<AuthBloc>(fixture.repository);
         RecordingNavigator navigator;
@@ -295,6 +299,9 @@ private slots:
         QCOMPARE(fixture.repository->calls, QStringList({"oauthLogin google", "stored"}));
         QVERIFY(bloc->state().is(AuthState::Kind::Authenticated));
         QVERIFY(!buttons.busy());
+        QCOMPARE(MessageBar::instance().isShown(), !notice.isEmpty());
+        if (!notice.isEmpty())
+            QCOMPARE(MessageBar::instance().text(), notice);
     }
 
     void aSecondPressWhileSigningInIsIgnored() {

@@ -52,8 +52,8 @@ const Done kDone = right(std::monostate());
 
 class FakeRepository : public AuthRepository {
 public:
-    Calls<std::optional<User>> restores;
-    Calls<std::optional<User>> storedSessions;
+    Calls<FoundSession> restores;
+    Calls<FoundSession> storedSessions;
     Calls<Either<Failure, SignIn>> logins;
     Calls<Done> registrations;
     Calls<Done> logouts;
@@ -76,8 +76,8 @@ public:
     QCoro::Task<Either<Failure, User>> updateProfile(QString, QString, QString) override {
         co_return left(Failure(UnknownFailure()));
     }
-    QCoro::Task<std::optional<User>> restoreSession() override { return restores.next(); }
-    QCoro::Task<std::optional<User>> storedSession() override { return storedSessions.next(); }
+    QCoro::Task<FoundSession> restoreSession() override { return restores.next(); }
+    QCoro::Task<FoundSession> storedSession() override { return storedSessions.next(); }
     QCoro::Task<Done> resendVerification() override { co_return kDone; }
     QCoro::Task<Done> setPassword(QString) override { co_return kDone; }
     QCoro::Task<Either<Failure, SocialSignIn>> oauthLogin(QString, QString) override {
@@ -87,8 +87,8 @@ public:
 
     void answerEverythingWith(bool success) {
         const User signedIn = user("u-1");
-        restores.immediate.emplace(success ? std::optional(signedIn) : std::nullopt);
-        storedSessions.immediate.emplace(success ? std::optional(signedIn) : std::nullopt);
+        restores.immediate = success ? FoundSession{.user = signedIn} : FoundSession();
+        storedSessions.immediate = restores.immediate;
         logins.immediate = success ? Either<Failure, SignIn>(right(SignIn{{"access", "refresh"}, signedIn}))
                                    : left(Failure(AuthFailure("Invalid email or password")));
         registrations.immediate = success ? kDone : left(Failure(ServerFailure("An account already exists")));
@@ -110,9 +110,9 @@ QString describe(const AuthState& state) {
     case AuthState::Kind::Loading:
         return "Loading";
     case AuthState::Kind::Authenticated:
-        return "Authenticated " + state.user()->id();
+        return ("Authenticated " + state.user()->id() + " " + state.message()).trimmed();
     case AuthState::Kind::Unauthenticated:
-        return "Unauthenticated";
+        return ("Unauthenticated " + state.message()).trimmed();
     case AuthState::Kind::Error:
         return "Error " + state.message();
     case AuthState::Kind::RegisterSuccess:
@@ -202,6 +202,24 @@ private slots:
 
         QCOMPARE(recorder.states, expected);
         QCOMPARE(describe(bloc.state()), expected.isEmpty() ? QString("Initial") : expected.last());
+    }
+
+    // What the user is told about how the session is kept travels with the state the screens show.
+    void noticesReachTheStates_data() {
+        QTest::addColumn<Event>("event");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("check") << Event::Check << "Unauthenticated keychain unread";
+        QTest::newRow("login") << Event::Login << "Authenticated u-1 this run only";
+    }
+    void noticesReachTheStates() {
+        QFETCH(Event, event);
+        QFETCH(QString, expected);
+        const auto fake = std::make_shared<FakeRepository>();
+        fake->restores.immediate = FoundSession{.notice = "keychain unread"};
+        fake->logins.immediate = right(SignIn{{"access", "refresh"}, user("u-1"), "this run only"});
+        AuthBloc bloc(fake);
+        await(send(bloc, event));
+        QCOMPARE(describe(bloc.state()), expected);
     }
 
     void argumentsReachTheRepositoryInItsOrder() {
@@ -304,7 +322,7 @@ private slots:
         const auto answerLogin = [&] {
             fake->logins.answer(right(SignIn{{"access", "refresh"}, user("u-1")}));
         };
-        const auto answerCheck = [&] { fake->restores.answer(std::nullopt); };
+        const auto answerCheck = [&] { fake->restores.answer(FoundSession()); };
         if (loginFinishesFirst) {
             answerLogin();
             answerCheck();
@@ -325,7 +343,7 @@ private slots:
 
         bloc.close();
         fake->logins.answer(right(SignIn{{"access", "refresh"}, user("u-1")}));
-        fake->restores.immediate.emplace(std::nullopt);
+        fake->restores.immediate.emplace();
         await(bloc.checkRequested());
 
         QVERIFY(login.isReady());
