@@ -4,9 +4,26 @@
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
-#include <qcorosignal.h>
+#include <coroutine>
 
 namespace kestrow {
+
+namespace {
+
+// Resumes the awaiting coroutine at the timer's next timeout. Not QCoro's signal awaiter: that one takes
+// every argument of the signal, and Qt hands QTimer::timeout's private tag to a slot as a null reference.
+struct NextTimeout {
+    QTimer& timer;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        QObject::connect(
+            &timer, &QTimer::timeout, &timer, [awaiting] { awaiting.resume(); }, Qt::SingleShotConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
 
 QCoro::Task<std::optional<qint64>> Ping::measure(QString host, qint64 port) {
     if (host.isEmpty() || port < 1 || port > 65535)
@@ -39,7 +56,7 @@ QCoro::Task<std::optional<qint64>> Ping::measure(QString host, qint64 port) {
 
     stopwatch.start();
     socket.connectToHost(host, quint16(port));
-    co_await qCoro(&settled, &QTimer::timeout);
+    co_await NextTimeout{settled};
     // The peer may already have hung up; the connection was made all the same.
     socket.abort();
     co_return elapsed;
