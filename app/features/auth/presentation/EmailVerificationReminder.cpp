@@ -13,6 +13,15 @@
 
 namespace kestrow {
 
+namespace {
+
+// None in a process without a GUI (qGuiApp would wrongly cast whatever application there is).
+QGuiApplication* guiApplication() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+}
+
+} // namespace
+
 EmailVerificationReminder::EmailVerificationReminder(Services services, PreferenceStore& preferences,
                                                      Navigator navigator, TimerFactory timers,
                                                      QObject* parent)
@@ -21,11 +30,12 @@ EmailVerificationReminder::EmailVerificationReminder(Services services, Preferen
     , preferences_(preferences)
     , navigator_(std::move(navigator))
     , timers_(std::move(timers)) {
-    if (qGuiApp) {
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                returnedToForeground();
-        });
+    if (QGuiApplication* application = guiApplication()) {
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        returnedToForeground();
+                });
     }
     if (!services_.session)
         return;
@@ -46,8 +56,8 @@ EmailVerificationReminder::~EmailVerificationReminder() = default;
 void EmailVerificationReminder::close() {
     PageViewModel::close();
     hourly_.reset();
-    if (qGuiApp)
-        disconnect(qGuiApp, nullptr, this, nullptr);
+    if (QGuiApplication* application = guiApplication())
+        disconnect(application, nullptr, this, nullptr);
 }
 
 void EmailVerificationReminder::onState(const AuthState& state) {
