@@ -2,7 +2,7 @@
 // thread. The object is configured before it moves and is deleted on its own thread at the end.
 #pragma once
 
-#include <QMetaObject>
+#include <QObject>
 #include <QThread>
 #include <memory>
 
@@ -13,11 +13,13 @@ class OnThread {
 public:
     explicit OnThread(std::unique_ptr<T> object)
         : object_(object.release()) {
+        // Deferred deletions are the one thing a thread still carries out after its event loop has
+        // stopped; a call queued to the object could be left behind by quit(), and the object with it.
+        QObject::connect(&thread_, &QThread::finished, object_, &QObject::deleteLater);
         thread_.start();
         object_->moveToThread(&thread_);
     }
     ~OnThread() {
-        QMetaObject::invokeMethod(object_, &QObject::deleteLater);
         thread_.quit();
         thread_.wait();
     }
