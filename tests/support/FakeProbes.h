@@ -1,4 +1,4 @@
-// Latency probes for tests: each finishes when the test sets its host's result, or never.
+// Latency probes for tests: each finishes when the test sets its host's result, or fails when the fakes go.
 #pragma once
 
 #include "core/utils/SharedResult.h"
@@ -12,6 +12,18 @@ namespace kestrow::testing {
 
 class FakeProbes {
 public:
+    FakeProbes() = default;
+    FakeProbes(const FakeProbes&) = delete;
+    FakeProbes& operator=(const FakeProbes&) = delete;
+    // A probe the test left running fails now, as a real one ends at the socket's connect time-out: a
+    // coroutine suspended for good would keep its frame and those of everything awaiting it.
+    ~FakeProbes() {
+        for (auto& [host, result] : results_) {
+            if (!result->isSet())
+                result->set(std::nullopt);
+        }
+    }
+
     ServerListCubit::Probe probe() {
         return [this](QString host, qint64 port) -> QCoro::Task<std::optional<qint64>> {
             started << host + ":" + QString::number(port);
