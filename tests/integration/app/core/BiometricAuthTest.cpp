@@ -150,7 +150,9 @@ private slots:
     void cancellingWithdrawsTheOpenQuestion() {
         authority_.answer = FakeAuthority::Answer::Held;
         std::optional<bool> unlocked;
-        auto waiting = [&]() -> QCoro::Task<> { unlocked = co_await lock_->authenticate(); }();
+        // Named: a coroutine lambda reaches its captures through the lambda object, which must outlive it.
+        auto ask = [&]() -> QCoro::Task<> { unlocked = co_await lock_->authenticate(); };
+        auto waiting = ask();
         QTRY_VERIFY(!authority_.cancellationId.isEmpty() && authority_.flags == 1u);
         const QString asked = authority_.cancellationId;
         lock_->cancelAuthentication();
