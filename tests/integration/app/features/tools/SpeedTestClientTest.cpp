@@ -132,8 +132,12 @@ private slots:
         QVERIFY(await(client.download(50 * kMiB, std::make_shared<CancelToken>(),
                                       [&counted](qint64 length) { counted += length; })));
         QCOMPARE(counted, 50 * kMiB);
+#ifndef __SANITIZE_ADDRESS__
+        // AddressSanitizer holds freed blocks in quarantine instead of reusing them, so there every piece
+        // that passed through adds to the peak, held or not.
         const qint64 grown = statusFigure("VmHWM") - before;
         QVERIFY2(grown < 16 * kMiB, qPrintable(QStringLiteral("peak memory grew by %1 bytes").arg(grown)));
+#endif
     }
 
     void aCancelEndsTheTransferOnTheServer_data() {
