@@ -59,7 +59,7 @@ FocusableTap {
         width: Math.max(height, count.implicitWidth + 12)
         height: 20 * Theme.textScale
         radius: height / 2
-        color: Theme.error
+        color: Theme.errorFill
 
         Text {
             id: count

@@ -123,7 +123,7 @@ Rectangle {
                     Text {
                         anchors.centerIn: parent
                         text: account.initial
-                        color: Theme.accent
+                        color: Theme.accentText
                         font.family: Theme.fontFamily
                         font.pixelSize: 14 * Theme.textScale
                         font.weight: Font.DemiBold

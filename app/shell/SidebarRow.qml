@@ -40,7 +40,7 @@ FocusableTap {
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         text: row.label
-        color: row.selected ? Theme.accent : row.labelColor
+        color: row.selected ? Theme.accentText : row.labelColor
         elide: Text.ElideRight
         font.family: Theme.fontFamily
         font.pixelSize: 14 * Theme.textScale

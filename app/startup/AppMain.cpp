@@ -21,6 +21,7 @@
 #include "core/theme/AppTheme.h"
 #include "core/theme/ColorSchemeSetting.h"
 #include "core/theme/ReduceMotionSetting.h"
+#include "core/theme/TextScaleSetting.h"
 #include "core/theme/ThemeCubit.h"
 #include "core/tv/TvDetection.h"
 #include "core/widgets/MessageBar.h"
@@ -110,10 +111,12 @@ void configureDependencies(channel::BinaryMessenger& messenger) {
     registry.registerLazySingleton<ReduceMotionSetting>(
         [] { return std::make_shared<ReduceMotionSetting>(); });
     registry.registerLazySingleton<ColorSchemeSetting>([] { return std::make_shared<ColorSchemeSetting>(); });
+    registry.registerLazySingleton<TextScaleSetting>([] { return std::make_shared<TextScaleSetting>(); });
     registry.registerLazySingleton<AppTheme>([&registry] {
         return std::make_shared<AppTheme>(*registry.get<ThemeCubit>(), AppTheme::desktopIsDark(), isTV(),
                                           registry.get<ReduceMotionSetting>(),
-                                          registry.get<ColorSchemeSetting>());
+                                          registry.get<ColorSchemeSetting>(),
+                                          registry.get<TextScaleSetting>());
     });
     registry.registerLazySingleton<DesktopNotifications>(
         [] { return std::make_shared<DesktopNotifications>(); });

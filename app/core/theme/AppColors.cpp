@@ -10,7 +10,7 @@ AppColors AppColors::dark() {
             .divider = QColor::fromRgba(0xFF2D2D45),
             .textPrimary = QColor::fromRgba(0xFFFFFFFF),
             .textSecondary = QColor::fromRgba(0xFF94A3B8),
-            .textTertiary = QColor::fromRgba(0xFF6B7280)};
+            .textTertiary = QColor::fromRgba(0xFF8B95A5)};
 }
 
 AppColors AppColors::light() {

@@ -18,7 +18,7 @@ AbstractButton {
 
     contentItem: Text {
         text: link.text
-        color: Theme.accent
+        color: Theme.accentText
         font.family: Theme.fontFamily
         font.pixelSize: link.pixelSize * Theme.textScale
         font.weight: link.weight

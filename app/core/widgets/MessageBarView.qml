@@ -15,7 +15,7 @@ Rectangle {
     anchors.horizontalCenter: parent.horizontalCenter
     y: MessageBar.shown ? parent.height - height - 20 : parent.height + 8
     radius: 12
-    color: error ? Theme.error : Theme.success
+    color: error ? Theme.errorFill : Theme.successFill
     opacity: MessageBar.shown ? 1 : 0
     visible: opacity > 0
 

@@ -18,7 +18,7 @@ Rectangle {
     Text {
         id: label
         anchors.centerIn: parent
-        color: tag.tint
+        color: Theme.textShade(tag.tint)
         font.family: Theme.fontFamily
         font.pixelSize: 10 * Theme.textScale
         font.weight: Font.Bold

@@ -55,7 +55,7 @@ Button {
     background: Rectangle {
         radius: 14
         opacity: button.enabled ? 1 : 0.45
-        color: button.down ? Qt.darker(Theme.accent, 1.15) : button.hovered ? Qt.lighter(Theme.accent, 1.08)
+        color: button.down ? Qt.darker(Theme.accentFill, 1.15) : button.hovered ? Qt.darker(Theme.accentFill, 1.06)
                                                                               : Theme.accent
         Behavior on color { ColorAnimation { duration: 120 } }
     }

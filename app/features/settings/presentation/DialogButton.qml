@@ -21,7 +21,7 @@ FocusableTap {
         id: label
         anchors.centerIn: parent
         text: button.text
-        color: button.tint
+        color: Theme.textShade(button.tint)
         font.family: Theme.fontFamily
         font.pixelSize: 14 * Theme.textScale
         font.weight: Font.DemiBold

@@ -55,7 +55,7 @@ Rectangle {
             anchors.centerIn: parent
             visible: row.icon.length === 0
             text: row.initial
-            color: Theme.accent
+            color: Theme.accentText
             font.family: Theme.fontFamily
             font.pixelSize: 17 * Theme.textScale
             font.weight: Font.Bold

@@ -158,8 +158,8 @@ RoutePage {
                 Rectangle {
                     anchors.fill: parent
                     radius: newTicket.radius
-                    color: newTicket.pressed ? Qt.darker(Theme.accent, 1.15)
-                         : newTicket.hovered ? Qt.lighter(Theme.accent, 1.08) : Theme.accent
+                    color: newTicket.pressed ? Qt.darker(Theme.accentFill, 1.15)
+                         : newTicket.hovered ? Qt.darker(Theme.accentFill, 1.06) : Theme.accentFill
                 }
                 Text {
                     id: newTicketLabel

@@ -42,7 +42,7 @@ Rectangle {
         Text {
             objectName: "homeAdBlockTotal"
             text: badge.vm.adBlockTotal
-            color: "#10B981"
+            color: Theme.success
             font.family: Theme.fontFamily
             font.pixelSize: 18 * Theme.textScale
             font.weight: Font.Bold

@@ -22,6 +22,10 @@ ColumnLayout {
 
     objectName: "homeDialSection"
 
+    // The dial keeps the state's bright colour; the texts about the state take its readable shade.
+    readonly property color stateText: vm.connected ? Theme.protectedText
+                                                    : vm.busy ? Theme.busyText : Theme.exposedText
+
     spacing: 10
 
     FocusableTap {
@@ -85,7 +89,7 @@ ColumnLayout {
             anchors.fill: parent
             visible: section.vm.hint !== ""
             text: section.vm.hint
-            color: section.vm.stateColor
+            color: section.stateText
             radius: gauge.trackRadius
             maxSweep: 90
             atBottom: true
@@ -106,7 +110,7 @@ ColumnLayout {
             id: statusLabel
             objectName: "homeStatusLabel"
             text: section.vm.statusLabel
-            color: section.vm.stateColor
+            color: section.stateText
             font.family: Theme.fontFamily
             font.pixelSize: 26 * Theme.textScale
             font.weight: Font.Bold

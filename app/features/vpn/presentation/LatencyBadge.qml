@@ -39,7 +39,7 @@ Rectangle {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: badge.text
-            color: badge.hasLatency ? badge.tint : Theme.textTertiary
+            color: badge.hasLatency ? Theme.textShade(badge.tint) : Theme.textTertiary
             font.family: Theme.fontFamily
             font.pixelSize: 12.5 * Theme.textScale
             font.weight: Font.DemiBold

@@ -17,7 +17,7 @@ Column {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         text: meter.text
-        color: meter.tint
+        color: Theme.textShade(meter.tint)
         font.family: Theme.fontFamily
         font.pixelSize: 12.5 * Theme.textScale
         font.weight: Font.DemiBold

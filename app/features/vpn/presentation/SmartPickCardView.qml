@@ -94,7 +94,7 @@ FocusableTap {
             horizontalAlignment: Text.AlignLeft
             text: Texts.current.smartPick
             elide: Text.ElideRight
-            color: Theme.accent
+            color: Theme.accentText
             font.family: Theme.fontFamily
             font.pixelSize: 12 * Theme.textScale
             font.weight: Font.Bold

@@ -43,7 +43,7 @@ Rectangle {
             Layout.fillWidth: true
             valueName: "homeUpload"
             iconName: "arrowUp"
-            tint: Theme.dark ? "#22D3EE" : "#0891B2"
+            tint: Theme.textShade(Theme.dark ? "#22D3EE" : "#0891B2")
             caption: "UPLOAD"
             value: row.vm.upload
         }
@@ -56,7 +56,7 @@ Rectangle {
             Layout.fillWidth: true
             valueName: "homeDownload"
             iconName: "arrowDown"
-            tint: Theme.dark ? "#00FF87" : "#059669"
+            tint: Theme.protectedText
             caption: "DOWNLOAD"
             value: row.vm.download
         }
@@ -69,7 +69,7 @@ Rectangle {
             Layout.fillWidth: true
             valueName: "homeLatency"
             iconName: "gauge"
-            tint: Theme.dark ? "#FFB800" : "#D97706"
+            tint: Theme.busyText
             caption: "LATENCY"
             value: row.vm.latency
         }

@@ -1,10 +1,12 @@
-// The desktop's reduce-motion and light-or-dark settings against a stand-in settings portal on a private
-// session bus: what each answer means, a portal or key that is missing, changes the portal announces (and
-// only those), a change that overtakes the first answer, and the theme passing the settings on to QML.
+// The desktop's reduce-motion, light-or-dark and text-scaling settings against a stand-in settings portal on
+// a private session bus: what each answer means, a portal or key that is missing, changes the portal
+// announces (and only those), a change that overtakes the first answer, and the theme passing the settings on
+// to QML.
 #include "core/storage/PreferenceStore.h"
 #include "core/theme/AppTheme.h"
 #include "core/theme/ColorSchemeSetting.h"
 #include "core/theme/ReduceMotionSetting.h"
+#include "core/theme/TextScaleSetting.h"
 #include "core/theme/ThemeCubit.h"
 
 #include <QCoreApplication>
@@ -221,6 +223,48 @@ private slots:
         announce("org.freedesktop.appearance", "color-scheme", 1u);
         QTRY_VERIFY(scheme->prefersDark() == std::optional(true));
         QVERIFY(!theme.dark());
+    }
+
+    void readsTheTextScale_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<double>("factor");
+        const int value = int(FakePortal::Answer::Value);
+        QTest::newRow("larger") << value << QVariant(1.5) << 1.5;
+        QTest::newRow("smaller") << value << QVariant(0.8) << 0.8;
+        QTest::newRow("too small to read") << value << QVariant(0.1) << 1.0;
+        QTest::newRow("too large to fit") << value << QVariant(12.0) << 1.0;
+        QTest::newRow("not a number") << value << QVariant(QString("1.5")) << 1.0;
+        QTest::newRow("key missing") << int(FakePortal::Answer::NotFound) << QVariant() << 1.0;
+    }
+    void readsTheTextScale() {
+        QFETCH(int, answer);
+        QFETCH(QVariant, value);
+        QFETCH(double, factor);
+        portal_.answer = FakePortal::Answer(answer);
+        portal_.value = value;
+        TextScaleSetting setting;
+        QTRY_COMPARE(portal_.asked, QStringList{"org.gnome.desktop.interface text-scaling-factor"});
+        answered(setting);
+        QCOMPARE(setting.factor(), factor);
+    }
+
+    // Texts grow and shrink with the desktop's factor as it changes, on top of a television's own.
+    void theThemeScalesTextWithTheDesktop() {
+        portal_.value = 1.25;
+        QTemporaryDir dir;
+        PreferenceStore preferences(dir.filePath("preferences.json"));
+        ThemeCubit cubit(preferences);
+        auto setting = std::make_shared<TextScaleSetting>();
+        AppTheme theme(cubit, true, false, {}, {}, setting);
+        AppTheme television(cubit, true, true, {}, {}, setting);
+        answered(*setting);
+        QCOMPARE(theme.textScale(), 1.25);
+        QSignalSpy changes(&theme, &AppTheme::textScaleChanged);
+        announce("org.gnome.desktop.interface", "text-scaling-factor", 1.5);
+        QTRY_COMPARE(changes.size(), 1);
+        QCOMPARE(theme.textScale(), 1.5);
+        QCOMPARE(television.textScale(), 1.5 * 1.4);
     }
 
 private:
