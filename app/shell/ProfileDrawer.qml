@@ -90,7 +90,7 @@ Drawer {
                         Text {
                             id: unverified
                             anchors.centerIn: parent
-                            text: "Unverified"
+                            text: Texts.current.unverified
                             color: Theme.error
                             font.family: Theme.fontFamily
                             font.pixelSize: 11 * Theme.textScale

@@ -146,7 +146,7 @@ Rectangle {
             objectName: "sidebarSignOut"
             Layout.fillWidth: true
             iconName: "logOut"
-            label: "Sign Out"
+            label: Texts.current.signOut
             iconColor: Theme.error
             labelColor: Theme.error
             onClicked: account.signOut()

@@ -1,14 +1,17 @@
 #include "RootViewHarness.h"
 
 #include "Await.h"
+#include "TextFit.h"
 #include "core/automation/ItemFinder.h"
 #include "core/automation/ItemVisibility.h"
 #include "core/automation/SyntheticInput.h"
 #include "core/di/ServiceRegistry.h"
+#include "core/i18n/AppL10nLoader.h"
 #include "core/i18n/LocaleCubit.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "core/theme/AppTheme.h"
+#include "core/theme/TextScaleSetting.h"
 #include "core/theme/ThemeCubit.h"
 #include "features/auth/api/AuthRepository.h"
 #include "features/auth/application/AuthBloc.h"
@@ -36,6 +39,21 @@ namespace {
 const QUrl kRoot(QStringLiteral("qrc:/qt/qml/Kestrow/Shell/HarbexApp.qml"));
 // As long as QTRY_VERIFY waits: pages and popups finish their transitions well within it.
 constexpr int kPatience = 5000;
+// The text size the "large-text" look asks for: the largest step desktops offer in their settings.
+constexpr double kLargeText = 1.5;
+
+// The desktop's text-scaling factor as the look sets it, read as the portal's answer would be; it hears
+// no portal, having no bus.
+class LookTextScale final : public TextScaleSetting {
+public:
+    LookTextScale()
+        : TextScaleSetting(QDBusConnection(QStringLiteral("no bus"))) {}
+    void set(double factor) { apply(factor); }
+};
+
+void setTextScale(double factor) {
+    std::dynamic_pointer_cast<LookTextScale>(serviceRegistry().get<TextScaleSetting>())->set(factor);
+}
 
 } // namespace
 
@@ -59,9 +77,11 @@ RootViewHarness::RootViewHarness(RootViewSetup setup) {
     }
     registry.registerSingleton<ThemeCubit>(std::make_shared<ThemeCubit>(*preferences_));
     registry.registerSingleton<LocaleCubit>(std::make_shared<LocaleCubit>(*preferences_, setup.languages));
-    // A dark desktop, not a television, motion on.
+    // A dark desktop, not a television, motion on, texts at the size the look asks for.
+    auto textScale = std::make_shared<LookTextScale>();
+    registry.registerSingleton<TextScaleSetting>(textScale);
     registry.registerSingleton<AppTheme>(
-        std::make_shared<AppTheme>(*registry.get<ThemeCubit>(), true, false));
+        std::make_shared<AppTheme>(*registry.get<ThemeCubit>(), true, false, nullptr, nullptr, textScale));
     if (setup.registerMore)
         setup.registerMore(registry);
     // Every page may be shown: the session guard has tests of its own.
@@ -116,6 +136,7 @@ void RootViewHarness::closeView() {
     view_.reset();
     serviceRegistry().get<LocaleCubit>()->choose(QString());
     serviceRegistry().get<ThemeCubit>()->setTheme(ThemeCubit::Mode::System);
+    setTextScale(1.0);
 }
 
 bool RootViewHarness::show(QSize size) {
@@ -192,15 +213,51 @@ bool RootViewHarness::push(const QString& location, const QVariant& extra) {
     return settledOn(location);
 }
 
+namespace {
+
+QString lookOf(const QString& languageCode) {
+    return QLocale::languageToString(QLocale(languageCode).language()).toLower();
+}
+
+} // namespace
+
+QStringList RootViewHarness::screenLooks() {
+    QStringList looks{QStringLiteral("dark"), QStringLiteral("light"), QStringLiteral("large-text")};
+    for (const QString& code : supportedLanguageCodes()) {
+        if (code != QLatin1String("en"))
+            looks << lookOf(code);
+    }
+    return looks;
+}
+
+QString RootViewHarness::languageOf(const QString& look) {
+    for (const QString& code : supportedLanguageCodes()) {
+        if (code != QLatin1String("en") && lookOf(code) == look)
+            return code;
+    }
+    return QStringLiteral("en");
+}
+
+void RootViewHarness::applyLook(const QString& look) {
+    ServiceRegistry& registry = serviceRegistry();
+    registry.get<ThemeCubit>()->setTheme(look == QLatin1String("light") ? ThemeCubit::Mode::Light
+                                                                        : ThemeCubit::Mode::Dark);
+    registry.get<LocaleCubit>()->choose(languageOf(look));
+    setTextScale(look == QLatin1String("large-text") ? kLargeText : 1.0);
+}
+
 bool RootViewHarness::save(const QString& name) const {
     const QImage shot = view_->grabWindow();
     if (shot.isNull())
         return false;
+    const QStringList overflowing = overflowingTexts(*view_->contentItem());
+    for (const QString& text : overflowing)
+        qInfo().noquote() << name << "text does not fit:" << text;
     const QString artifacts = qEnvironmentVariable("KESTROW_TEST_ARTIFACTS");
     if (artifacts.isEmpty())
-        return true;
+        return overflowing.isEmpty();
     const QString file = artifacts + "/" + name + ".png";
-    return QDir().mkpath(QFileInfo(file).path()) && shot.save(file);
+    return QDir().mkpath(QFileInfo(file).path()) && shot.save(file) && overflowing.isEmpty();
 }
 
 } // namespace kestrow::testing

@@ -61,6 +61,15 @@ public:
     // application's own, which carry their component in brackets. QtTest forgets it after each function.
     static void failOnWarnings();
 
+    // The looks every screen is saved in: "dark" and "light" in English, "large-text" (dark, English, the
+    // desktop's text size at 1.5), then every other language of the catalogue, named in English
+    // ("arabic", "german", …), in the dark theme.
+    static QStringList screenLooks();
+    // The code of the look's language; "en" for the two English looks and for any other name.
+    static QString languageOf(const QString& look);
+    // Switches the registry's theme and language to the look's.
+    static void applyLook(const QString& look);
+
     static AppRouter& router();
     // Over the registry's router, as the application gives its view models one.
     static Navigator navigator();
@@ -98,7 +107,8 @@ public:
     bool push(const QString& location, const QVariant& extra = {});
 
     // The window as it looks now, as test-artifacts/<name>.png; names may hold folders. Without an
-    // artifacts folder the picture is only taken.
+    // artifacts folder the picture is only taken. False too when a text on it does not fit its box,
+    // each such text printed.
     bool save(const QString& name) const;
 
 private:

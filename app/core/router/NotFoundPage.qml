@@ -38,7 +38,7 @@ RoutePage {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         // The route is let go while the page leaves, before the page itself is gone.
-        text: "Page not found: " + (page.route ? page.route.error : "")
+        text: Texts.current.pageNotFound.arg(page.route ? page.route.error : "")
         color: Theme.textPrimary
         font.family: Theme.fontFamily
         font.pixelSize: 16 * Theme.textScale

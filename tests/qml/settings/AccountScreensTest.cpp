@@ -331,17 +331,13 @@ private slots:
     }
 
     void screenshots_data() {
-        QTest::addColumn<ThemeCubit::Mode>("theme");
-        QTest::addColumn<QString>("language");
-        QTest::newRow("dark") << ThemeCubit::Mode::Dark << "en";
-        QTest::newRow("light") << ThemeCubit::Mode::Light << "en";
-        QTest::newRow("arabic") << ThemeCubit::Mode::Dark << "ar";
+        QTest::addColumn<QString>("look");
+        for (const QString& look : RootViewHarness::screenLooks())
+            QTest::newRow(qPrintable(look)) << look;
     }
     void screenshots() {
-        QFETCH(ThemeCubit::Mode, theme);
-        QFETCH(QString, language);
-        serviceRegistry().get<ThemeCubit>()->setTheme(theme);
-        serviceRegistry().get<LocaleCubit>()->choose(language);
+        QFETCH(QString, look);
+        RootViewHarness::applyLook(look);
         const QString tag = QTest::currentDataTag();
 
         open("/settings/devices");

@@ -390,12 +390,13 @@ private slots:
     void screenshots_data() {
         QTest::addColumn<QString>("look");
         QTest::addColumn<QSize>("window");
-        QTest::newRow("settings-dark") << "dark" << kWide;
-        QTest::newRow("settings-light") << "light" << kWide;
-        QTest::newRow("settings-arabic") << "arabic" << kWide;
+        for (const QString& look : RootViewHarness::screenLooks())
+            QTest::newRow(qPrintable("settings-" + look)) << look << kWide;
         QTest::newRow("settings-dark-narrow") << "dark" << QSize(420, 860);
+        // The main window's minimum size with the largest text.
+        QTest::newRow("settings-smallest-large-text") << "large-text" << QSize(720, 560);
         QTest::newRow("settings-delete-dialog") << "dialog" << kWide;
-        for (const char* look : {"dark", "light", "arabic"}) {
+        for (const QString& look : RootViewHarness::screenLooks()) {
             QTest::newRow(qPrintable(QString("settings-tiles-%1").arg(look)))
                 << QString("tiles-") + look << kWide;
             QTest::newRow(qPrintable(QString("settings-multihop-dialog-%1").arg(look)))
@@ -405,9 +406,8 @@ private slots:
     void screenshots() {
         QFETCH(QString, look);
         QFETCH(QSize, window);
-        serviceRegistry().get<ThemeCubit>()->setTheme(look.endsWith("light") ? ThemeCubit::Mode::Light
-                                                                             : ThemeCubit::Mode::Dark);
-        serviceRegistry().get<LocaleCubit>()->choose(look.endsWith("arabic") ? "ar" : "en");
+        // "tiles-german" is the tiles in German; "dialog" is in the dark theme in English.
+        RootViewHarness::applyLook(look.section('-', -1));
         QVERIFY(root_->preferences().setBool(kKillSwitch, true));
         QVERIFY(root_->show(window));
         openSettings();

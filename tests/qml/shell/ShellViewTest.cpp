@@ -342,23 +342,19 @@ private slots:
     }
 
     void screenshots_data() {
-        QTest::addColumn<ThemeCubit::Mode>("theme");
-        QTest::addColumn<QString>("language");
-        QTest::newRow("dark") << ThemeCubit::Mode::Dark << "en";
-        QTest::newRow("light") << ThemeCubit::Mode::Light << "en";
-        QTest::newRow("arabic") << ThemeCubit::Mode::Dark << "ar";
+        QTest::addColumn<QString>("look");
+        for (const QString& look : RootViewHarness::screenLooks())
+            QTest::newRow(qPrintable(look)) << look;
     }
     void screenshots() {
-        QFETCH(ThemeCubit::Mode, theme);
-        QFETCH(QString, language);
-        serviceRegistry().get<ThemeCubit>()->setTheme(theme);
-        serviceRegistry().get<LocaleCubit>()->choose(language);
+        QFETCH(QString, look);
+        RootViewHarness::applyLook(look);
         const QString name = QTest::currentDataTag();
 
         QVERIFY(root_->show({1200, 760}));
         QVERIFY(root_->go("/settings"));
         QTRY_COMPARE_WITH_TIMEOUT(root_->item("sidebarEmail")->property("text").toString(), kEmail, 5000);
-        const bool mirrored = language == "ar";
+        const bool mirrored = look == "arabic";
         // Mirrored, the sidebar stands at the right edge.
         QCOMPARE(root_->item("sidebar")->mapToScene({0, 0}).x(), mirrored ? 1200.0 - 236 : 0.0);
         QVERIFY(root_->save("shell-wide-" + name));

@@ -344,8 +344,8 @@ private slots:
         QTest::addColumn<QString>("look");
         QTest::addColumn<QSize>("window");
         for (const char* screen : {"centre", "ticket"}) {
-            for (const char* look : {"dark", "light", "arabic"})
-                QTest::addRow("help-%s-%s", screen, look) << screen << look << kWide;
+            for (const QString& look : RootViewHarness::screenLooks())
+                QTest::addRow("help-%s-%s", screen, qPrintable(look)) << screen << look << kWide;
             QTest::addRow("help-%s-narrow-light", screen) << screen << "light" << kNarrow;
         }
         QTest::addRow("help-new-ticket-dark") << "new-ticket"
@@ -357,9 +357,7 @@ private slots:
         QFETCH(QString, screen);
         QFETCH(QString, look);
         QFETCH(QSize, window);
-        serviceRegistry().get<ThemeCubit>()->setTheme(look == "light" ? ThemeCubit::Mode::Light
-                                                                      : ThemeCubit::Mode::Dark);
-        serviceRegistry().get<LocaleCubit>()->choose(look == "arabic" ? "ar" : "en");
+        RootViewHarness::applyLook(look);
         openHelp(window);
         QTRY_COMPARE(root_->find("helpTicketsList")->property("count").toInt(), 7);
         QTRY_VERIFY(!root_->shown("helpTicketsRefreshing"));

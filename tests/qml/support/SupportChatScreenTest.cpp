@@ -11,6 +11,7 @@
 #include "TestHttpServer.h"
 #include "core/di/ServiceRegistry.h"
 #include "core/i18n/LocaleCubit.h"
+#include "core/i18n/Texts.h"
 #include "core/network/ApiClient.h"
 #include "core/storage/SecureStorage.h"
 #include "core/theme/ThemeCubit.h"
@@ -111,7 +112,8 @@ private slots:
         server_.route("GET", "/api/v1/chat/agent-status", CannedResponse{200, R"({"online":true})"});
         openChat();
         QTRY_COMPARE(root_->item("chatMessages")->property("count").toInt(), 5);
-        QTRY_COMPARE(root_->item("chatStatusBanner")->property("text").toString(), QString("We're online"));
+        QTRY_COMPARE(root_->item("chatStatusBanner")->property("text").toString(),
+                     Texts::instance().current()->weAreOnline());
         const QList<QQuickItem*> bubbles = bubblesOf(root_->item("chatMessages"));
         QCOMPARE(bubbles.size(), 5);
         const auto middle = [](QQuickItem* bubble) {
@@ -145,16 +147,14 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("look");
         for (const char* state : {"empty", "conversation", "agent-offline"}) {
-            for (const char* look : {"dark", "light", "arabic"})
-                QTest::addRow("chat-%s-%s", state, look) << state << look;
+            for (const QString& look : RootViewHarness::screenLooks())
+                QTest::addRow("chat-%s-%s", state, qPrintable(look)) << state << look;
         }
     }
     void screenshots() {
         QFETCH(QString, state);
         QFETCH(QString, look);
-        serviceRegistry().get<ThemeCubit>()->setTheme(look == "light" ? ThemeCubit::Mode::Light
-                                                                      : ThemeCubit::Mode::Dark);
-        serviceRegistry().get<LocaleCubit>()->choose(look == "arabic" ? "ar" : "en");
+        RootViewHarness::applyLook(look);
         server_.route("GET", "/api/v1/chat/thread",
                       CannedResponse{200, state == "empty" ? QByteArray("{}") : conversation("agent")});
         server_.route(
@@ -167,9 +167,9 @@ private slots:
             QTRY_COMPARE(root_->item("chatMessages")->property("count").toInt(), 5);
             QTRY_VERIFY(!root_->item("chatMessages")->property("moving").toBool());
         }
+        const AppL10n& texts = *Texts::instance().current();
         QTRY_COMPARE(root_->item("chatStatusBanner")->property("text").toString(),
-                     state == "conversation" ? QString("We're online")
-                                             : QString("Offline — leave a message, we'll email you"));
+                     state == "conversation" ? texts.weAreOnline() : texts.offlineLeaveMessage());
         QVERIFY(root_->save(QTest::currentDataTag()));
         serviceRegistry().get<LocaleCubit>()->choose("en");
     }

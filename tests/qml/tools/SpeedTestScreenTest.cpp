@@ -75,14 +75,12 @@ private slots:
 
     void everyPhaseShowsOnTheScreen_data() {
         QTest::addColumn<QString>("look");
-        for (const char* look : {"dark", "light", "arabic"})
-            QTest::addRow("%s", look) << look;
+        for (const QString& look : RootViewHarness::screenLooks())
+            QTest::addRow("%s", qPrintable(look)) << look;
     }
     void everyPhaseShowsOnTheScreen() {
         QFETCH(QString, look);
-        serviceRegistry().get<ThemeCubit>()->setTheme(look == "light" ? ThemeCubit::Mode::Light
-                                                                      : ThemeCubit::Mode::Dark);
-        serviceRegistry().get<LocaleCubit>()->choose(look == "arabic" ? "ar" : "en");
+        RootViewHarness::applyLook(look);
         openSpeedTest();
         QCOMPARE(phase(), QString("idle"));
         QCOMPARE(text("speedDownload"), QString("—"));

@@ -40,6 +40,8 @@ const QString kEmail = QStringLiteral("ana@example.com");
 const QDateTime kNow(QDate(2026, 3, 14), QTime(18, 30), Qt::UTC);
 const QSize kWide(1280, 800);
 const QSize kNarrow(420, 860);
+// The main window's minimum size.
+const QSize kSmallest(720, 560);
 
 // A connection an hour and two minutes old that has moved some data: the same figures over either
 // protocol, from a Frankfurt server or, for the stealth protocol, an Amsterdam one.
@@ -277,12 +279,16 @@ private slots:
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QString>("look");
         for (const char* state : {"idle", "connecting", "connected-solvane", "connected-nembra", "failed"}) {
-            for (const auto& [size, arrangement] : {std::pair{kWide, "wide"}, std::pair{kNarrow, "narrow"}}) {
+            for (const auto& [size, arrangement] :
+                 {std::pair{kWide, "wide"}, std::pair{kNarrow, "narrow"}, std::pair{kSmallest, "smallest"}}) {
                 QStringList looks{"dark"};
                 if (QByteArray(state) == "idle" || QByteArray(state) == "connected-nembra")
                     looks << "light";
                 if (QByteArray(state).startsWith("connected") && size == kWide)
-                    looks << "arabic";
+                    looks << RootViewHarness::screenLooks().mid(2);
+                // The smallest window with the largest text is where the home screen is tightest.
+                if (size == kSmallest)
+                    looks = {"large-text"};
                 for (const QString& look : looks)
                     QTest::addRow("home-%s-%s-%s", state, arrangement, qPrintable(look))
                         << state << size << look;
@@ -293,9 +299,7 @@ private slots:
         QFETCH(QString, state);
         QFETCH(QSize, window);
         QFETCH(QString, look);
-        serviceRegistry().get<ThemeCubit>()->setTheme(look == "light" ? ThemeCubit::Mode::Light
-                                                                      : ThemeCubit::Mode::Dark);
-        serviceRegistry().get<LocaleCubit>()->choose(look == "arabic" ? "ar" : "en");
+        RootViewHarness::applyLook(look);
         open(state, window);
         // The avatar replaces the logo once the session check has answered.
         QTRY_VERIFY(root_->shown("homeAvatar"));

@@ -263,27 +263,23 @@ private slots:
     }
 
     void screenshots_data() {
-        QTest::addColumn<ThemeCubit::Mode>("theme");
-        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("look");
         QTest::addColumn<QSize>("window");
-        QTest::newRow("dark") << ThemeCubit::Mode::Dark << "en" << QSize(1200, 760);
-        QTest::newRow("light") << ThemeCubit::Mode::Light << "en" << QSize(1200, 760);
-        QTest::newRow("arabic") << ThemeCubit::Mode::Dark << "ar" << QSize(1200, 760);
-        QTest::newRow("narrow-light") << ThemeCubit::Mode::Light << "en" << QSize(720, 640);
+        for (const QString& look : RootViewHarness::screenLooks())
+            QTest::newRow(qPrintable(look)) << look << QSize(1200, 760);
+        QTest::newRow("narrow-light") << "light" << QSize(720, 640);
     }
     void screenshots() {
-        QFETCH(ThemeCubit::Mode, theme);
-        QFETCH(QString, language);
+        QFETCH(QString, look);
         QFETCH(QSize, window);
-        serviceRegistry().get<ThemeCubit>()->setTheme(theme);
-        serviceRegistry().get<LocaleCubit>()->choose(language);
+        RootViewHarness::applyLook(look);
         useRealisticCatalogue();
         open(window);
         QTRY_VERIFY(root_->shown("node_dip-ams"));
         QTRY_VERIFY(root_->shown("locationSmartPick"));
         QCOMPARE(root_->item("locationSmartPick")->property("location").toString(),
                  QString("Netherlands, Amsterdam"));
-        const bool mirrored = language == "ar";
+        const bool mirrored = look == "arabic";
         // Mirrored, the flag stands at the tile's right end and the star at its left.
         QQuickItem* tile = root_->item("node_de-fra");
         QQuickItem* star = root_->item("nodeStar_de-fra");
@@ -293,7 +289,7 @@ private slots:
 
         QVERIFY(root_->type("locationSearch", mirrored ? "ألمانيا" : "ger"));
         QTRY_VERIFY(root_->shown("locationSearchClear"));
-        if (!mirrored)
+        if (look == "dark" || look == "light")
             QTRY_COMPARE(shownRows(), QStringList({"de-fra", "de-ber"}));
         QVERIFY(root_->save(QString("location/locations-search-") + QTest::currentDataTag()));
 

@@ -192,8 +192,8 @@ private slots:
         QTest::addColumn<QString>("look");
         QTest::addColumn<QSize>("window");
         for (const char* rating : {"at-risk", "partially-protected", "strongly-protected"}) {
-            for (const char* look : {"dark", "light", "arabic"})
-                QTest::addRow("privacy-%s-%s", rating, look) << rating << look << kWide;
+            for (const QString& look : RootViewHarness::screenLooks())
+                QTest::addRow("privacy-%s-%s", rating, qPrintable(look)) << rating << look << kWide;
             QTest::addRow("privacy-%s-narrow-dark", rating) << rating << "dark" << kNarrow;
         }
     }
@@ -201,9 +201,7 @@ private slots:
         QFETCH(QString, rating);
         QFETCH(QString, look);
         QFETCH(QSize, window);
-        serviceRegistry().get<ThemeCubit>()->setTheme(look == "light" ? ThemeCubit::Mode::Light
-                                                                      : ThemeCubit::Mode::Dark);
-        serviceRegistry().get<LocaleCubit>()->choose(look == "arabic" ? "ar" : "en");
+        RootViewHarness::applyLook(look);
         // At risk: fresh and disconnected; partially: connected with neither the kill switch nor ad
         // blocking; strongly: connected with both.
         FeatureFlags::apply(nlohmann::ordered_json{{"adBlocking", rating != "partially-protected"}});

@@ -3,7 +3,7 @@ import QtQuick
 import Kestrow.Core
 
 AuthTextField {
-    label: "Verification code"
+    label: Texts.current.verificationCode
     hint: "123456"
     keyboard: "number"
     icon: "lock"

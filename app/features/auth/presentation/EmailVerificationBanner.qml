@@ -53,7 +53,7 @@ Item {
             FormHeading {
                 width: parent.width
                 title: Texts.current.verifyYourEmail
-                body: "Verify " + banner.viewModel.email + " to secure your account."
+                body: Texts.current.verifyAddressToSecure.arg(banner.viewModel.email)
             }
             Rectangle {
                 width: parent.width
@@ -69,7 +69,7 @@ Item {
                     width: parent.width - 24
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
-                    text: "If you forget your password and this email is wrong or unverified, we won't be able to recover your account."
+                    text: Texts.current.unverifiedEmailWarning
                     color: Theme.error
                     font.family: Theme.fontFamily
                     font.pixelSize: 13 * Theme.textScale
@@ -86,7 +86,7 @@ Item {
                 objectName: "verifyDialogLater"
                 anchors.horizontalCenter: parent.horizontalCenter
                 weight: Font.Medium
-                text: "Verify Later"
+                text: Texts.current.verifyLater
                 onClicked: banner.viewModel.dismissDialog()
             }
         }

@@ -97,9 +97,9 @@ void EmailVerificationReminder::refreshAndRemind() {
 void EmailVerificationReminder::remind() {
     if (!unverified() || !dueAndMarked(kReminderKey))
         return;
-    const QString address = user_->email().isEmpty() ? QStringLiteral("your email") : user_->email();
-    services_.notice.show(Texts::instance().current()->verifyYourEmail(),
-                          QStringLiteral("Tap to verify %1 and unlock your account.").arg(address));
+    const AppL10n& texts = *Texts::instance().current();
+    const QString address = user_->email().isEmpty() ? texts.yourEmail() : user_->email();
+    services_.notice.show(texts.verifyYourEmail(), texts.tapToVerifyAddress().arg(address));
 }
 
 void EmailVerificationReminder::offer() {
@@ -142,8 +142,7 @@ QCoro::Task<> EmailVerificationReminder::resentFromDialog() {
             return false;
         },
         [](std::monostate) {
-            MessageBar::instance().showSuccess(
-                QStringLiteral("Verification email sent — check your inbox and spam."));
+            MessageBar::instance().showSuccess(Texts::instance().current()->verificationEmailSentSpam());
             return true;
         });
     if (!isClosed())

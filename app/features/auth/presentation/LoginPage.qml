@@ -104,7 +104,7 @@ RoutePage {
                 anchors.rightMargin: forgot.visible ? 12 : 0
                 anchors.verticalCenter: parent.verticalCenter
                 boxName: "loginRememberMe"
-                text: "Remember me"
+                text: Texts.current.rememberMe
                 checked: page.vm !== null && page.vm.rememberMe
                 onToggled: checked => page.vm.rememberMe = checked
             }

@@ -34,7 +34,7 @@ RoutePage {
             FormHeading {
                 width: parent.width
                 title: Texts.current.forgotYourPassword
-                body: "Enter your email and we'll send you a 6-digit code to reset your password."
+                body: Texts.current.resetCodeIntro
             }
             AuthTextField {
                 width: parent.width
@@ -59,8 +59,8 @@ RoutePage {
 
             FormHeading {
                 width: parent.width
-                title: "Enter your code"
-                body: "We sent a 6-digit code to " + (page.vm ? page.vm.sentTo : "") + ". Enter it below."
+                title: Texts.current.enterYourCode
+                body: Texts.current.codeSentTo.arg(page.vm ? page.vm.sentTo : "")
             }
             CodeField {
                 width: parent.width
@@ -80,14 +80,14 @@ RoutePage {
 
             FormHeading {
                 width: parent.width
-                title: "Set a new password"
-                body: "Choose a strong password you haven't used before."
+                title: Texts.current.setNewPassword
+                body: Texts.current.setNewPasswordBody
             }
             AuthTextField {
                 id: newPasswordField
                 width: parent.width
                 fieldName: "forgotNewPassword"
-                label: "New password"
+                label: Texts.current.newPassword
                 obscure: true
                 icon: "lock"
                 nextField: confirmField.input
@@ -100,7 +100,7 @@ RoutePage {
                 id: confirmField
                 width: parent.width
                 fieldName: "forgotConfirmPassword"
-                label: "Confirm password"
+                label: Texts.current.confirmPassword
                 obscure: true
                 icon: "lock"
                 action: "done"
@@ -125,8 +125,8 @@ RoutePage {
             FormHeading {
                 width: parent.width
                 titleName: "forgotDoneHeading"
-                title: "Password updated"
-                body: "You can now sign in with your new password."
+                title: Texts.current.passwordUpdated
+                body: Texts.current.passwordUpdatedBody
             }
         }
 
@@ -135,9 +135,9 @@ RoutePage {
         PrimaryButton {
             objectName: "forgotSubmit"
             width: parent.width
-            text: page.step === "email" ? "Send code"
-                : page.step === "code" ? "Verify code"
-                : page.step === "password" ? "Update password"
+            text: page.step === "email" ? Texts.current.sendCode
+                : page.step === "code" ? Texts.current.verifyCode
+                : page.step === "password" ? Texts.current.updatePasswordAction
                 : Texts.current.backToSignIn
             iconName: page.step === "done" ? "arrowBack" : "arrowForward"
             busy: page.vm !== null && page.vm.busy
@@ -149,7 +149,7 @@ RoutePage {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: page.step === "code"
             enabled: page.vm !== null && !page.vm.busy
-            text: "Didn't get it? Resend code"
+            text: Texts.current.resendCodePrompt
             onClicked: page.vm.resendCode()
         }
     }

@@ -64,17 +64,17 @@ std::optional<CodeFlowViewModel::Call> PasswordResetViewModel::checkedCall() {
     if (step_ == Step::Code) {
         const QString code = code_.trimmed();
         if (code.size() != kCodeLength) {
-            bar.showError(QStringLiteral("Enter the 6-digit code from your email."));
+            bar.showError(Texts::instance().current()->enterCodeFromEmail());
             return std::nullopt;
         }
         return [email = sentTo_, code](AccountCodes& codes) { return codes.verifyResetCode(email, code); };
     }
     if (newPassword_.size() < kMinPasswordLength) {
-        bar.showError(QStringLiteral("Password must be at least 8 characters."));
+        bar.showError(Texts::instance().current()->passwordMin8());
         return std::nullopt;
     }
     if (newPassword_ != confirmPassword_) {
-        bar.showError(QStringLiteral("Passwords do not match."));
+        bar.showError(Texts::instance().current()->passwordsDoNotMatchSentence());
         return std::nullopt;
     }
     return [email = sentTo_, code = code_.trimmed(), password = newPassword_](AccountCodes& codes) {

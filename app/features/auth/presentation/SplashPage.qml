@@ -87,7 +87,7 @@ RoutePage {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Intelligent. Secure. Invisible."
+            text: Texts.current.tagline
             color: Theme.textSecondary
             font.family: Theme.fontFamily
             font.pixelSize: 15 * Theme.textScale
@@ -109,7 +109,7 @@ RoutePage {
 
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Locked"
+                text: Texts.current.lockedTitle
                 color: Theme.textPrimary
                 font.family: Theme.fontFamily
                 font.pixelSize: 20 * Theme.textScale
@@ -117,7 +117,7 @@ RoutePage {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Verify it’s you to continue."
+                text: Texts.current.lockedBody
                 color: Theme.textSecondary
                 font.family: Theme.fontFamily
                 font.pixelSize: 14 * Theme.textScale
@@ -126,7 +126,7 @@ RoutePage {
             PrimaryButton {
                 objectName: "splashUnlock"
                 width: parent.width
-                text: "Unlock"
+                text: Texts.current.unlock
                 iconName: "unlock"
                 busy: page.vm !== null && page.vm.unlocking
                 onActivated: page.vm.unlock()
@@ -134,7 +134,7 @@ RoutePage {
             LinkText {
                 objectName: "splashOtherAccount"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Sign in with a different account"
+                text: Texts.current.signInDifferentAccount
                 weight: Font.Medium
                 onClicked: page.vm.signInWithDifferentAccount()
             }

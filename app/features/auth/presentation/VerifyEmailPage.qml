@@ -42,8 +42,8 @@ RoutePage {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: page.addressGiven
-                  ? "We sent a 6-digit code to " + page.vm.givenEmail + ". Enter it below to verify your account."
-                  : "Enter your email and the 6-digit code we sent you."
+                  ? Texts.current.codeSentToVerify.arg(page.vm.givenEmail)
+                  : Texts.current.enterEmailAndCode
             color: Theme.textSecondary
             font.family: Theme.fontFamily
             font.pixelSize: 15 * Theme.textScale
@@ -81,7 +81,7 @@ RoutePage {
         PrimaryButton {
             objectName: "verifySubmit"
             width: parent.width
-            text: "Verify email"
+            text: Texts.current.verifyEmailAction
             iconName: "shieldCheck"
             busy: page.vm !== null && page.vm.busy
             onActivated: page.vm.verify()

@@ -16,6 +16,7 @@ VerifyEmailViewModel::VerifyEmailViewModel(std::shared_ptr<AccountCodes> codes, 
     , timers_(std::move(timers))
     , givenEmail_(email)
     , email_(std::move(email)) {
+    connect(&Texts::instance(), &Texts::currentChanged, this, &VerifyEmailViewModel::resendChanged);
     connect(this, &CodeFlowViewModel::busyChanged, this, &VerifyEmailViewModel::resendChanged);
     if (codeSent) {
         codeResent_ = true;
@@ -41,8 +42,8 @@ void VerifyEmailViewModel::setCode(const QString& value) {
 
 QString VerifyEmailViewModel::resendLabel() const {
     if (secondsLeft_ > 0)
-        return QStringLiteral("Resend in %1s").arg(secondsLeft_);
-    return codeResent_ ? QStringLiteral("Resend code")
+        return Texts::instance().current()->resendIn().arg(secondsLeft_);
+    return codeResent_ ? Texts::instance().current()->resendCode()
                        : Texts::instance().current()->resendVerificationEmail();
 }
 
@@ -56,7 +57,7 @@ QCoro::Task<> VerifyEmailViewModel::verified() {
     const std::optional<Call> call = checkedVerification();
     if (!call || !co_await run(*call))
         co_return;
-    MessageBar::instance().showSuccess(QStringLiteral("Email verified. Please sign in."));
+    MessageBar::instance().showSuccess(Texts::instance().current()->emailVerifiedSignIn());
     navigator().go(QStringLiteral("/login"), {});
 }
 
@@ -68,7 +69,7 @@ std::optional<CodeFlowViewModel::Call> VerifyEmailViewModel::checkedVerification
         return std::nullopt;
     }
     if (code.size() != kCodeLength) {
-        MessageBar::instance().showError(QStringLiteral("Enter the 6-digit code from your email."));
+        MessageBar::instance().showError(Texts::instance().current()->enterCodeFromEmail());
         return std::nullopt;
     }
     return [email, code](AccountCodes& codes) { return codes.verifyEmail(email, code); };
@@ -82,7 +83,7 @@ QCoro::Task<> VerifyEmailViewModel::resent() {
     if (isClosed() || !resendEnabled())
         co_return;
     const std::optional<Call> call = checkedResend();
-    if (!call || !co_await run(*call, QStringLiteral("Could not resend. Try again shortly.")))
+    if (!call || !co_await run(*call, Texts::instance().current()->couldNotResend()))
         co_return;
     codeResent_ = true;
     startCooldown();

@@ -66,7 +66,7 @@ RoutePage {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: "Choose a strong password to keep your account secure."
+                text: Texts.current.changePasswordIntro
                 color: Theme.textSecondary
                 font.family: Theme.fontFamily
                 font.pixelSize: 14 * Theme.textScale

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/DevicesViewModel.h"
 
+#include "core/i18n/Texts.h"
 #include "features/settings/application/SettingsCubit.h"
 
 #include <QVariantMap>
@@ -11,7 +12,8 @@ DevicesViewModel::DevicesViewModel(std::shared_ptr<SettingsCubit> cubit, Navigat
     : AccountListViewModel(std::move(cubit), std::move(navigator), parent) {}
 
 QString DevicesViewModel::countLineFor(qsizetype count) const {
-    return QStringLiteral("%1 device%2 registered").arg(count).arg(count == 1 ? "" : "s");
+    const AppL10n& texts = *Texts::instance().current();
+    return count == 1 ? texts.oneDeviceRegistered() : texts.devicesRegistered().arg(count);
 }
 
 QString DevicesViewModel::platformIcon(const QString& platform) {
@@ -35,7 +37,7 @@ QVariantList DevicesViewModel::devices() const {
             {QStringLiteral("icon"), platformIcon(device.platform)},
             {QStringLiteral("current"), device.isCurrent},
             {QStringLiteral("removeQuestion"),
-             QStringLiteral("Remove \"%1\"? It will be signed out of Kestrow VPN.").arg(device.name)},
+             Texts::instance().current()->removeDeviceQuestion().arg(device.name)},
         });
     }
     return tiles;

@@ -55,7 +55,7 @@ RoutePage {
             visible: page.ready
             horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
-            text: "This is all personal data we hold about you, in machine-readable JSON. Tap the copy icon to save it."
+            text: Texts.current.exportIntro
             color: Theme.textSecondary
             font.family: Theme.fontFamily
             font.pixelSize: 14 * Theme.textScale

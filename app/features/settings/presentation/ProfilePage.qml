@@ -58,7 +58,7 @@ RoutePage {
                 id: firstNameField
                 width: parent.width
                 fieldName: "profileFirstName"
-                label: "First name".toUpperCase()
+                label: Texts.current.firstName.toUpperCase()
                 icon: "user"
                 nextField: lastNameField.input
                 text: page.vm ? page.vm.firstName : ""
@@ -71,7 +71,7 @@ RoutePage {
                 id: lastNameField
                 width: parent.width
                 fieldName: "profileLastName"
-                label: "Last name".toUpperCase()
+                label: Texts.current.lastName.toUpperCase()
                 icon: "user"
                 nextField: usernameField.input
                 text: page.vm ? page.vm.lastName : ""
@@ -84,7 +84,7 @@ RoutePage {
                 id: usernameField
                 width: parent.width
                 fieldName: "profileUsername"
-                label: "Username".toUpperCase()
+                label: Texts.current.username.toUpperCase()
                 icon: "user"
                 action: "done"
                 text: page.vm ? page.vm.username : ""

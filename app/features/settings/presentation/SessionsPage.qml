@@ -20,7 +20,7 @@ RoutePage {
         id: confirm
         objectName: "sessionsEndOthersDialog"
         title: Texts.current.signOutAllDevices
-        text: "All other sessions will be terminated. You will stay signed in on this device."
+        text: Texts.current.signOutOthersBody
         confirmLabel: Texts.current.signOutAll
         confirmName: "sessionsEndOthersConfirm"
         onConfirmed: page.vm.signOutAll()

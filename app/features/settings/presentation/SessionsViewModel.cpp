@@ -1,5 +1,6 @@
 #include "features/settings/presentation/SessionsViewModel.h"
 
+#include "core/i18n/Texts.h"
 #include "features/settings/application/SettingsCubit.h"
 
 #include <QLocale>
@@ -13,7 +14,8 @@ SessionsViewModel::SessionsViewModel(std::shared_ptr<SettingsCubit> cubit, Navig
     : AccountListViewModel(std::move(cubit), std::move(navigator), parent) {}
 
 QString SessionsViewModel::countLineFor(qsizetype count) const {
-    return QStringLiteral("%1 active session%2").arg(count).arg(count == 1 ? "" : "s");
+    const AppL10n& texts = *Texts::instance().current();
+    return count == 1 ? texts.oneActiveSession() : texts.activeSessionsCount().arg(count);
 }
 
 QString SessionsViewModel::startedText(const QDateTime& createdAt) {

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/SettingsScreenViewModel.h"
 
 #include "core/diagnostics/ErrorHooks.h"
+#include "core/i18n/Texts.h"
 #include "core/widgets/MessageBar.h"
 #include "features/settings/application/SettingsCubit.h"
 
@@ -15,6 +16,8 @@ SettingsScreenViewModel::SettingsScreenViewModel(std::shared_ptr<SettingsCubit> 
     , navigator_(std::move(navigator))
     , fallback_(std::move(fallback)) {
     connect(cubit_.get(), &SettingsCubit::stateChanged, this, &SettingsScreenViewModel::follow);
+    // The lines the screens compose themselves read again in a newly chosen language.
+    connect(&Texts::instance(), &Texts::currentChanged, this, &SettingsScreenViewModel::changed);
 }
 
 SettingsScreenViewModel::~SettingsScreenViewModel() = default;

@@ -3,6 +3,7 @@
 #include "core/consent/LegalPages.h"
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/flags/FeatureFlags.h"
+#include "core/i18n/Texts.h"
 #include "core/widgets/MessageBar.h"
 #include "features/settings/application/SettingsCubit.h"
 
@@ -57,7 +58,7 @@ void SettingsViewModel::openTerms() {
 
 void SettingsViewModel::openLegalPage(const QString& path) {
     if (!LegalPages::open(path))
-        MessageBar::instance().showError(QStringLiteral("No web browser could open the page."));
+        MessageBar::instance().showError(Texts::instance().current()->noBrowser());
 }
 
 void SettingsViewModel::signOut() {

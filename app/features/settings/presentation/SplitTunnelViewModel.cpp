@@ -38,6 +38,7 @@ SplitTunnelViewModel::SplitTunnelViewModel(PreferenceStore& preferences,
     , platform_(std::move(platform))
     , navigator_(std::move(navigator))
     , exclusions_(preferences.getStringList(SettingsKeys::kSplitTunnelApps).value_or(QStringList())) {
+    connect(&Texts::instance(), &Texts::currentChanged, this, &SplitTunnelViewModel::changed);
     launch(listInstalled());
 }
 
@@ -72,10 +73,8 @@ QVariantList SplitTunnelViewModel::apps() const {
 
 QString SplitTunnelViewModel::summary() const {
     if (exclusions_.isEmpty())
-        return QStringLiteral("No apps excluded — all traffic goes through the VPN.");
-    return QString::number(exclusions_.size()) +
-           QStringLiteral(
-               " app(s) bypass the VPN and use your real IP. Reconnect for changes to take effect.");
+        return Texts::instance().current()->noAppsExcluded();
+    return Texts::instance().current()->appsBypassVpn().arg(exclusions_.size());
 }
 
 void SplitTunnelViewModel::setSearch(const QString& text) {

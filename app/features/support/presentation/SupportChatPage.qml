@@ -96,7 +96,7 @@ RoutePage {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: "How can we help?"
+                text: Texts.current.chatEmptyTitle
                 wrapMode: Text.Wrap
                 color: Theme.textPrimary
                 font.family: Theme.fontFamily
@@ -106,7 +106,7 @@ RoutePage {
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: "Send us a message and our team will get back to you."
+                text: Texts.current.chatEmptyBody
                 wrapMode: Text.Wrap
                 color: Theme.textSecondary
                 font.family: Theme.fontFamily

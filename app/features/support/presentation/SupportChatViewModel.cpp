@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/error/Failure.h"
+#include "core/i18n/Texts.h"
 #include "core/notifications/PushNotifications.h"
 #include "core/widgets/MessageBar.h"
 #include "features/support/application/SupportActivity.h"
@@ -14,6 +15,7 @@ SupportChatViewModel::SupportChatViewModel(Services services, Navigator navigato
     : PageViewModel(parent)
     , services_(std::move(services))
     , navigator_(std::move(navigator)) {
+    connect(&Texts::instance(), &Texts::currentChanged, this, &SupportChatViewModel::changed);
     services_.activity->setChatShown(true);
     launch(fetchThread());
     launch(fetchAgentStatus());
@@ -44,10 +46,10 @@ void SupportChatViewModel::close() {
 QString SupportChatViewModel::statusText() const {
     const QString tone = statusTone();
     if (tone == QLatin1String("queued"))
-        return QStringLiteral("You're #%1 in the queue").arg(queuePosition_);
+        return Texts::instance().current()->queuePosition().arg(queuePosition_);
     if (tone == QLatin1String("online"))
-        return QStringLiteral("We're online");
-    return QStringLiteral("Offline — leave a message, we'll email you");
+        return Texts::instance().current()->weAreOnline();
+    return Texts::instance().current()->offlineLeaveMessage();
 }
 
 QString SupportChatViewModel::statusTone() const {

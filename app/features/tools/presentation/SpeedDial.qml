@@ -160,7 +160,7 @@ FocusableTap {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Mbps"
+            text: Texts.current.megabitsPerSecond
             color: Theme.textTertiary
             font.family: Theme.fontFamily
             font.pixelSize: 14 * Theme.textScale

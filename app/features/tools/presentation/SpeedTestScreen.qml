@@ -99,7 +99,8 @@ RoutePage {
             font.weight: Font.Bold
         }
         Text {
-            Layout.preferredWidth: 44 * Theme.textScale
+            // The units line up in a column as wide as English needs; a longer unit widens its own row.
+            Layout.preferredWidth: Math.max(44 * Theme.textScale, implicitWidth)
             text: row.unit
             color: Theme.textTertiary
             font.family: Theme.fontFamily
@@ -222,19 +223,19 @@ RoutePage {
                                 ResultRow {
                                     label: Texts.current.download
                                     value: page.downloadText
-                                    unit: "Mbps"
+                                    unit: Texts.current.megabitsPerSecond
                                     valueName: "speedDownload"
                                 }
                                 ResultRow {
                                     label: Texts.current.upload
                                     value: page.uploadText
-                                    unit: "Mbps"
+                                    unit: Texts.current.megabitsPerSecond
                                     valueName: "speedUpload"
                                 }
                                 ResultRow {
                                     label: Texts.current.ping
                                     value: page.pingText
-                                    unit: "ms"
+                                    unit: Texts.current.milliseconds
                                     valueName: "speedPing"
                                 }
                             }
@@ -300,7 +301,7 @@ RoutePage {
                     text: page.vm ? page.vm.jitterText : ""
                 }
                 FooterText {
-                    text: "ms"
+                    text: Texts.current.milliseconds
                 }
             }
             Separator {}
@@ -320,7 +321,7 @@ RoutePage {
             }
             Separator {}
             FooterText {
-                text: "via Cloudflare"
+                text: Texts.current.speedTestProvider
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "core/diagnostics/DiagnosticsService.h"
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/flags/FeatureFlags.h"
+#include "core/i18n/Texts.h"
 #include "features/vpn/application/AdBlockStats.h"
 #include "features/vpn/domain/VpnConfigBuilder.h"
 
@@ -16,8 +17,6 @@
 namespace kestrow {
 
 namespace {
-
-const QString kConnectFailed = QStringLiteral("Connection failed. Please try again.");
 
 void log(const QString& line) {
     qDebug().noquote() << QStringLiteral("[ConnectionBloc] ") + line;
@@ -293,7 +292,7 @@ void ConnectionBloc::handleConnectFailure(const ConnectFailure& failure,
     pendingConnection_.reset();
     if (!failure.fromExchange()) {
         log(QStringLiteral("unexpected error: %1\n").arg(failure.details().join(u'\n')));
-        restoreOrFail(previous, ConnectionState::failed(kConnectFailed));
+        restoreOrFail(previous, ConnectionState::failed(Texts::instance().current()->connectFailed()));
         return;
     }
     for (const QString& line : failure.details())
@@ -320,13 +319,13 @@ void ConnectionBloc::handleConnectError(std::exception_ptr error,
     } catch (const std::exception& other) {
         // C++ exceptions carry no stack trace; the error text is all there is to log.
         log(QStringLiteral("unexpected error: %1\n").arg(QString::fromUtf8(other.what())));
-        restoreOrFail(previous, ConnectionState::failed(kConnectFailed));
+        restoreOrFail(previous, ConnectionState::failed(Texts::instance().current()->connectFailed()));
     } catch (const Failure& other) {
         log(QStringLiteral("unexpected error: %1\n").arg(other.message()));
-        restoreOrFail(previous, ConnectionState::failed(kConnectFailed));
+        restoreOrFail(previous, ConnectionState::failed(Texts::instance().current()->connectFailed()));
     } catch (...) {
         log(QStringLiteral("unexpected error: unknown\n"));
-        restoreOrFail(previous, ConnectionState::failed(kConnectFailed));
+        restoreOrFail(previous, ConnectionState::failed(Texts::instance().current()->connectFailed()));
     }
 }
 
@@ -376,7 +375,7 @@ void ConnectionBloc::nativeStatusUpdated(VpnStatusEvent event) {
         pendingConnection_.reset();
         if (id)
             forgetConnection(*id);
-        emitState(ConnectionState::failed(event.error.value_or(QStringLiteral("Tunnel error."))));
+        emitState(ConnectionState::failed(event.error.value_or(Texts::instance().current()->tunnelError())));
     }
 }
 
@@ -436,7 +435,7 @@ QCoro::Task<> ConnectionBloc::onWatchdog() {
     if (!self)
         co_return;
     pendingConnection_.reset();
-    emitState(ConnectionState::failed(QStringLiteral("Connection timed out. Tap to try again.")));
+    emitState(ConnectionState::failed(Texts::instance().current()->connectTimedOut()));
     DiagnosticsService::report(QStringLiteral("connect watchdog timeout (no native status)"),
                                QStringLiteral("vpn-watchdog"), QStringLiteral("connect-timeout"));
 }

@@ -34,17 +34,18 @@ AutoConnectRule::Preferences autoConnectChoices(const PreferenceStore& preferenc
 // The native host reports why a tunnel failed as a code; the message bar says it in words. Texts of the
 // controller itself ("Connection timed out. …") pass as they are.
 QString failureReason(const QString& message) {
-    static const QHash<QString, QString> reasons = {
-        {QStringLiteral("dns_failed"), QStringLiteral("The server's address could not be found.")},
-        {QStringLiteral("auth_cancelled"), QStringLiteral("Administrator authorization was declined.")},
-        {QStringLiteral("helper_install_failed"), QStringLiteral("The VPN helper could not be installed.")},
-        {QStringLiteral("config_write_failed"), QStringLiteral("The tunnel's settings could not be saved.")},
-        {QStringLiteral("start_failed"), QStringLiteral("The tunnel did not come up. Please try again.")},
-        {QStringLiteral("reconnect_failed"),
-         QStringLiteral("The tunnel could not be restored. Tap to connect again.")},
-        {QStringLiteral("tunnel_lost"), QStringLiteral("The tunnel stopped. Tap to connect again.")},
+    using Text = QString (AppL10n::*)() const;
+    static const QHash<QString, Text> reasons = {
+        {QStringLiteral("dns_failed"), &AppL10n::failureDnsFailed},
+        {QStringLiteral("auth_cancelled"), &AppL10n::failureAuthCancelled},
+        {QStringLiteral("helper_install_failed"), &AppL10n::failureHelperInstall},
+        {QStringLiteral("config_write_failed"), &AppL10n::failureConfigWrite},
+        {QStringLiteral("start_failed"), &AppL10n::failureStart},
+        {QStringLiteral("reconnect_failed"), &AppL10n::failureReconnect},
+        {QStringLiteral("tunnel_lost"), &AppL10n::failureTunnelLost},
     };
-    return reasons.value(message, message);
+    const Text reason = reasons.value(message);
+    return reason ? (Texts::instance().current()->*reason)() : message;
 }
 
 } // namespace
@@ -58,7 +59,10 @@ HomeViewModel::HomeViewModel(Services services, PreferenceStore& preferences, Na
     , timers_(std::move(timers))
     , state_(services_.connection)
     , stealth_(new StealthPanelModel(this)) {
-    connect(&Texts::instance(), &Texts::currentChanged, this, &HomeViewModel::connectionChanged);
+    connect(&Texts::instance(), &Texts::currentChanged, this, [this] {
+        stealth_->show(NembraStealthPanelContent::forState(state_));
+        emit connectionChanged();
+    });
     launch(services_.session->checkAgain());
 
     stealth_->show(NembraStealthPanelContent::forState(state_));

@@ -1,6 +1,7 @@
 // The stealth panel's two modes as texts and animation figures.
 #include "NembraStealthPanelContent.h"
 
+#include "core/i18n/Texts.h"
 #include "features/vpn/presentation/ProtocolBranding.h"
 
 namespace kestrow {
@@ -16,9 +17,9 @@ std::optional<NembraStealthPanelContent> NembraStealthPanelContent::forState(con
     content.active = active;
     content.filledShield = active;
     content.title = QStringLiteral("NEMBRA");
-    content.tag = active ? QStringLiteral("STEALTH ACTIVE") : QStringLiteral("ENGAGING");
-    content.subtitle = active ? QStringLiteral("Military-grade encryption · undetectable")
-                              : QStringLiteral("Establishing stealth tunnel…");
+    const AppL10n& texts = *Texts::instance().current();
+    content.tag = active ? texts.stealthActiveTag() : texts.stealthEngagingTag();
+    content.subtitle = active ? texts.stealthActiveSub() : texts.stealthEstablishing();
     content.scanHighlightWidth = active ? 0.5 : 0.35;
     content.scanSpeed = active ? 0.5 : 1.0;
     content.chips = {QStringLiteral("AES-256-GCM"), QStringLiteral("OBFUSCATED"), QStringLiteral("NO-LOGS")};

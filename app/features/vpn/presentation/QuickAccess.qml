@@ -14,7 +14,7 @@ ColumnLayout {
     Text {
         horizontalAlignment: Text.AlignLeft
         Layout.fillWidth: true
-        text: "QUICK ACCESS"
+        text: Texts.current.quickAccess
         color: Theme.textTertiary
         font.family: Theme.fontFamily
         font.pixelSize: 11 * Theme.textScale
@@ -30,7 +30,7 @@ ColumnLayout {
             objectName: "homeQuickLocations"
             Layout.fillWidth: true
             iconName: "globe"
-            label: "Locations"
+            label: Texts.current.locations
             onClicked: quick.vm.openLocations()
         }
         QuickTile {
@@ -38,7 +38,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: Router.hasRoute("/settings/devices")
             iconName: "devices"
-            label: "Devices"
+            label: Texts.current.devices
             onClicked: quick.vm.openDevices()
         }
         QuickTile {
@@ -46,7 +46,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: Router.hasRoute("/settings")
             iconName: "settings"
-            label: "Settings"
+            label: Texts.current.settings
             onClicked: quick.vm.openSettings()
         }
     }

@@ -44,7 +44,7 @@ Rectangle {
             valueName: "homeUpload"
             iconName: "arrowUp"
             tint: Theme.textShade(Theme.dark ? "#22D3EE" : "#0891B2")
-            caption: "UPLOAD"
+            caption: Texts.current.statUpload
             value: row.vm.upload
         }
         Rectangle {
@@ -57,7 +57,7 @@ Rectangle {
             valueName: "homeDownload"
             iconName: "arrowDown"
             tint: Theme.protectedText
-            caption: "DOWNLOAD"
+            caption: Texts.current.statDownload
             value: row.vm.download
         }
         Rectangle {
@@ -70,7 +70,7 @@ Rectangle {
             valueName: "homeLatency"
             iconName: "gauge"
             tint: Theme.busyText
-            caption: "LATENCY"
+            caption: Texts.current.statLatency
             value: row.vm.latency
         }
     }

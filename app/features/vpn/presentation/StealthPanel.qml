@@ -119,7 +119,8 @@ Item {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignLeft
                         text: root.panel.subtitle
-                        elide: Text.ElideRight
+                        // A longer language or a larger text takes a second line rather than losing words.
+                        wrapMode: Text.WordWrap
                         color: Theme.textSecondary
                         font.family: Theme.fontFamily
                         font.pixelSize: 12 * Theme.textScale

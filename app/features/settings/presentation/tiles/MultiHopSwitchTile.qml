@@ -1,6 +1,7 @@
 // The multi-hop tile: hidden until the backend said whether two hops are possible, and a question before
 // they are switched on.
 import QtQuick
+import Kestrow.Core
 import Kestrow.Settings
 
 SettingsSwitchTile {
@@ -12,7 +13,7 @@ SettingsSwitchTile {
     switchName: "tileMultiHop"
     visible: model !== null && model.loaded
     iconName: "globe"
-    title: "Multi-hop (2 hops)"
+    title: Texts.current.multiHop
     subtitle: model ? model.subtitle : ""
     value: model !== null && model.value
     onChangeRequested: enabled => model.request(enabled)
@@ -27,10 +28,9 @@ SettingsSwitchTile {
     ConfirmDialog {
         id: confirm
         objectName: "multiHopDialog"
-        title: "Enable multi-hop?"
-        text: "Multi-hop routes your traffic through two servers, hiding your real IP behind an extra relay for "
-              + "the highest privacy.\n\nExpect slower speeds. Recommended only when you need maximum anonymity."
-        confirmLabel: "Enable"
+        title: Texts.current.enableMultiHopTitle
+        text: Texts.current.enableMultiHopBody
+        confirmLabel: Texts.current.enable
         confirmName: "multiHopEnable"
         destructive: false
         onConfirmed: tile.model.confirm()

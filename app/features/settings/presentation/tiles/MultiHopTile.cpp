@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/ErrorHooks.h"
 #include "core/error/Failure.h"
+#include "core/i18n/Texts.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/widgets/MessageBar.h"
 #include "features/settings/api/SettingsRepository.h"
@@ -16,6 +17,7 @@ MultiHopTile::MultiHopTile(PreferenceStore& preferences, std::shared_ptr<Setting
     , preferences_(preferences)
     , repository_(std::move(repository))
     , stored_(preferences.getBool(kEnabledKey).value_or(false)) {
+    connect(&Texts::instance(), &Texts::currentChanged, this, &MultiHopTile::changed);
     launch(askBackend());
 }
 
@@ -31,16 +33,15 @@ QCoro::Task<> MultiHopTile::askBackend() {
 }
 
 QString MultiHopTile::subtitle() const {
-    return available_ ? QStringLiteral("Route through two servers — highest privacy, slower speed.")
-                      : QStringLiteral("Highest privacy, slower speed — temporarily unavailable.");
+    const AppL10n& texts = *Texts::instance().current();
+    return available_ ? texts.multiHopSub() : texts.multiHopSubUnavailable();
 }
 
 void MultiHopTile::request(bool enabled) {
     if (!enabled)
         store(false);
     else if (!available_)
-        MessageBar::instance().showError(
-            QStringLiteral("Multi-hop is temporarily unavailable — try again shortly."));
+        MessageBar::instance().showError(Texts::instance().current()->multiHopUnavailable());
     else
         emit confirmationNeeded();
 }
@@ -57,9 +58,8 @@ void MultiHopTile::store(bool enabled) {
     }
     stored_ = enabled;
     emit changed();
-    MessageBar::instance().showSuccess(
-        enabled ? QStringLiteral("Multi-hop on — reconnect to route through two servers.")
-                : QStringLiteral("Multi-hop off — reconnect to apply."));
+    const AppL10n& texts = *Texts::instance().current();
+    MessageBar::instance().showSuccess(enabled ? texts.multiHopOn() : texts.multiHopOff());
 }
 
 } // namespace kestrow

@@ -13,11 +13,16 @@ using namespace kestrow;
 
 namespace {
 
-// Texts that may read the same as in English: the name of the service, the measurement terms speed tests
-// keep in English, and "Notifications", which French spells the same.
+// Texts that may read the same as in English: the name of the service, the measurement terms and units
+// speed tests keep in English, the measuring service's name, and "Notifications", which French spells the
+// same.
 const QStringList kMayEqualEnglish = {
-    QStringLiteral("vpn"),    QStringLiteral("ping"),     QStringLiteral("jitter"),
-    QStringLiteral("upload"), QStringLiteral("download"), QStringLiteral("notifications"),
+    QStringLiteral("vpn"),           QStringLiteral("ping"),
+    QStringLiteral("jitter"),        QStringLiteral("upload"),
+    QStringLiteral("download"),      QStringLiteral("statUpload"),
+    QStringLiteral("statDownload"),  QStringLiteral("megabitsPerSecond"),
+    QStringLiteral("milliseconds"),  QStringLiteral("speedTestProvider"),
+    QStringLiteral("notifications"),
 };
 
 QList<QMetaProperty> keyProperties() {
@@ -62,7 +67,7 @@ private slots:
         for (const QMetaProperty& property : keyProperties())
             properties.append(QString::fromLatin1(property.name()));
         QCOMPARE(properties, keys);
-        QCOMPARE(properties.size(), 199);
+        QCOMPARE(properties.size(), 283);
     }
 
     void languages_data() {

@@ -58,9 +58,14 @@ struct Variant {
     QString locale;
 };
 
-const QList<Variant> kVariants{{"dark", ThemeCubit::Mode::Dark, "en"},
-                               {"light", ThemeCubit::Mode::Light, "en"},
-                               {"arabic", ThemeCubit::Mode::Dark, "ar"}};
+const QList<Variant> kVariants = [] {
+    QList<Variant> variants;
+    for (const QString& look : RootViewHarness::screenLooks()) {
+        variants << Variant{look, look == "light" ? ThemeCubit::Mode::Light : ThemeCubit::Mode::Dark,
+                            RootViewHarness::languageOf(look)};
+    }
+    return variants;
+}();
 
 } // namespace
 
