@@ -43,7 +43,7 @@ FocusableTap {
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
                 text: row.title
-                color: row.ticked ? Theme.accent : Theme.textPrimary
+                color: row.ticked ? Theme.accentText : Theme.textPrimary
                 elide: Text.ElideRight
                 font.family: Theme.fontFamily
                 font.pixelSize: 15 * Theme.textScale

@@ -24,16 +24,15 @@ bool isAtOrBelow(const QString& path, const QString& base) {
 } // namespace
 
 QVariantList ShellLayout::entries() {
-    const auto entry = [](const char* key, const char* label, const char* icon, const QString& path) {
+    const auto entry = [](const char* key, const char* icon, const QString& path) {
         return QVariantMap{{QStringLiteral("key"), QLatin1String(key)},
-                           {QStringLiteral("label"), QLatin1String(label)},
                            {QStringLiteral("icon"), QLatin1String(icon)},
                            {QStringLiteral("path"), path}};
     };
-    static const QVariantList list{entry("home", "Home", "home", kHome),
-                                   entry("servers", "Servers", "globe", QStringLiteral("/locations")),
-                                   entry("support", "Support", "chat", QStringLiteral("/support")),
-                                   entry("settings", "Settings", "settings", QStringLiteral("/settings"))};
+    static const QVariantList list{entry("home", "home", kHome),
+                                   entry("servers", "globe", QStringLiteral("/locations")),
+                                   entry("support", "chat", QStringLiteral("/support")),
+                                   entry("settings", "settings", QStringLiteral("/settings"))};
     return list;
 }
 

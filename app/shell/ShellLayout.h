@@ -17,7 +17,7 @@ class ShellLayout : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    /// The sidebar entries in order, each a map of key, label (fixed English), icon and path.
+    /// The sidebar entries in order, each a map of key (also the catalogue key of its label), icon and path.
     Q_PROPERTY(QVariantList entries READ entries CONSTANT)
     /// The sidebar's width in logical pixels.
     Q_PROPERTY(int sidebarWidth MEMBER kSidebarWidth CONSTANT)

@@ -63,7 +63,7 @@ Rectangle {
                 objectName: "sidebarEntry_" + modelData.key
                 Layout.fillWidth: true
                 iconName: modelData.icon
-                label: modelData.label
+                label: Texts.current[modelData.key]
                 selected: ShellLayout.isSelected(modelData.path, sidebar.location)
                 autofocus: Theme.tv && selected
                 onClicked: {

@@ -129,7 +129,7 @@ QColor AppTheme::textShade(const QColor& tint) const {
     return shadeAgainst(tint, {theme.background, theme.card, theme.surface}, dark() ? 1 : -1);
 }
 
-QColor AppTheme::fillUnderWhite(const QColor& colour) {
+QColor AppTheme::fillUnderWhite(const QColor& colour) const {
     return shadeAgainst(colour, {QColor(Qt::white)}, -1);
 }
 

@@ -112,7 +112,7 @@ public:
     // darker on the light theme and lighter on the dark one, just far enough that it does.
     Q_INVOKABLE QColor textShade(const QColor& tint) const;
     // The colour itself when a white label reads on it, else the same hue just dark enough that it does.
-    static QColor fillUnderWhite(const QColor& colour);
+    Q_INVOKABLE QColor fillUnderWhite(const QColor& colour) const;
     // The WCAG 2.1 contrast ratio of two opaque colours, 1 … 21.
     static double contrastRatio(const QColor& first, const QColor& second);
     // What normal-sized text needs; large text and marks need 3.

@@ -56,7 +56,7 @@ Button {
         radius: 14
         opacity: button.enabled ? 1 : 0.45
         color: button.down ? Qt.darker(Theme.accentFill, 1.15) : button.hovered ? Qt.darker(Theme.accentFill, 1.06)
-                                                                              : Theme.accent
+                                                                              : Theme.accentFill
         Behavior on color { ColorAnimation { duration: 120 } }
     }
 }

@@ -81,8 +81,9 @@ Column {
             Gradient {
                 id: userGradient
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Theme.accent }
-                GradientStop { position: 1; color: Qt.darker(Theme.accent, 1.25) }
+                // Deep enough under the white text from its lightest end.
+                GradientStop { position: 0; color: Theme.accentFill }
+                GradientStop { position: 1; color: Qt.darker(Theme.accentFill, 1.25) }
             }
 
             Text {

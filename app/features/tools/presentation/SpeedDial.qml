@@ -118,8 +118,8 @@ FocusableTap {
         height: width
         radius: width / 2
         gradient: Gradient {
-            GradientStop { position: 0; color: "#22d3ee" }
-            GradientStop { position: 1; color: "#3b82f6" }
+            GradientStop { position: 0; color: Theme.fillUnderWhite("#22d3ee") }
+            GradientStop { position: 1; color: Theme.fillUnderWhite("#3b82f6") }
         }
         opacity: dial.hovered ? 0.9 : 1
 

@@ -256,8 +256,8 @@ RoutePage {
                                 radius: width / 2
                                 opacity: again.hovered ? 0.9 : 1
                                 gradient: Gradient {
-                                    GradientStop { position: 0; color: "#22d3ee" }
-                                    GradientStop { position: 1; color: "#3b82f6" }
+                                    GradientStop { position: 0; color: Theme.fillUnderWhite("#22d3ee") }
+                                    GradientStop { position: 1; color: Theme.fillUnderWhite("#3b82f6") }
                                 }
                             }
                             Text {

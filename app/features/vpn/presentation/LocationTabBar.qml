@@ -61,7 +61,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     text: bar.labels[tab.index] // qmllint disable unqualified
                     elide: Text.ElideRight
-                    color: tab.chosen ? Theme.accent : tab.hovered ? Theme.textPrimary : Theme.textSecondary
+                    color: tab.chosen ? Theme.accentText : tab.hovered ? Theme.textPrimary : Theme.textSecondary
                     font.family: Theme.fontFamily
                     font.pixelSize: 14 * Theme.textScale
                     font.weight: tab.chosen ? Font.DemiBold : Font.Medium

@@ -22,7 +22,7 @@ std::optional<NembraStealthPanelContent> NembraStealthPanelContent::forState(con
     content.subtitle = active ? texts.stealthActiveSub() : texts.stealthEstablishing();
     content.scanHighlightWidth = active ? 0.5 : 0.35;
     content.scanSpeed = active ? 0.5 : 1.0;
-    content.chips = {QStringLiteral("AES-256-GCM"), QStringLiteral("OBFUSCATED"), QStringLiteral("NO-LOGS")};
+    content.chips = {QStringLiteral("AES-256-GCM"), texts.stealthChipObfuscated(), texts.stealthChipNoLogs()};
     return content;
 }
 

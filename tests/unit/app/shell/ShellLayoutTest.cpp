@@ -2,6 +2,8 @@
 // selected and when selecting an entry navigates.
 #include "shell/ShellLayout.h"
 
+#include "core/i18n/Texts.h"
+
 #include <QTest>
 
 using namespace kestrow;
@@ -90,7 +92,10 @@ private slots:
     void theEntriesInOrder() {
         QStringList labels, paths;
         for (const QVariant& entry : ShellLayout::entries()) {
-            labels << entry.toMap().value("label").toString();
+            labels << Texts::instance()
+                          .current()
+                          ->property(qPrintable(entry.toMap().value("key").toString()))
+                          .toString();
             paths << entry.toMap().value("path").toString();
         }
         QCOMPARE(labels, (QStringList{"Home", "Servers", "Support", "Settings"}));
