@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QPalette>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -131,6 +132,11 @@ QColor AppTheme::textShade(const QColor& tint) const {
 
 QColor AppTheme::fillUnderWhite(const QColor& colour) const {
     return shadeAgainst(colour, {QColor(Qt::white)}, -1);
+}
+
+qreal AppTheme::letterSpacing(const QString& text, qreal spacing) const {
+    static const QRegularExpression joinedScripts(QStringLiteral("[\\x{0600}-\\x{06FF}\\x{0900}-\\x{097F}]"));
+    return text.contains(joinedScripts) ? 0 : spacing;
 }
 
 double AppTheme::contrastRatio(const QColor& first, const QColor& second) {

@@ -113,6 +113,9 @@ public:
     Q_INVOKABLE QColor textShade(const QColor& tint) const;
     // The colour itself when a white label reads on it, else the same hue just dark enough that it does.
     Q_INVOKABLE QColor fillUnderWhite(const QColor& colour) const;
+    // The letter spacing a text is drawn with: the spacing asked for, but none for Arabic, whose letters
+    // join, or Devanagari, whose letters hang from one line; spread apart, both break.
+    Q_INVOKABLE qreal letterSpacing(const QString& text, qreal spacing) const;
     // The WCAG 2.1 contrast ratio of two opaque colours, 1 … 21.
     static double contrastRatio(const QColor& first, const QColor& second);
     // What normal-sized text needs; large text and marks need 3.

@@ -22,6 +22,6 @@ Rectangle {
         font.family: Theme.fontFamily
         font.pixelSize: 10 * Theme.textScale
         font.weight: Font.Bold
-        font.letterSpacing: 0.6
+        font.letterSpacing: Theme.letterSpacing(text, 0.6)
     }
 }

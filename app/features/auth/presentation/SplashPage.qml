@@ -91,7 +91,7 @@ RoutePage {
             color: Theme.textSecondary
             font.family: Theme.fontFamily
             font.pixelSize: 15 * Theme.textScale
-            font.letterSpacing: 0.4
+            font.letterSpacing: Theme.letterSpacing(text, 0.4)
         }
         Item { width: 1; height: 22 }
 

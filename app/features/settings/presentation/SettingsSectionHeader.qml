@@ -17,6 +17,5 @@ Text {
     font.family: Theme.fontFamily
     font.pixelSize: 12 * Theme.textScale
     font.weight: Font.DemiBold
-    // Spacing letters apart would break the joined letters of Arabic and Devanagari.
-    font.letterSpacing: /[\u0600-\u06FF\u0900-\u097F]/.test(title) ? 0 : 1.4
+    font.letterSpacing: Theme.letterSpacing(text, 1.4)
 }

@@ -108,7 +108,7 @@ BottomSheet {
                     font.family: Theme.fontFamily
                     font.pixelSize: 11 * Theme.textScale
                     font.weight: Font.Bold
-                    font.letterSpacing: 0.8
+                    font.letterSpacing: Theme.letterSpacing(text, 0.8)
                 }
                 Text {
                     objectName: "ticketSheetResponseText"

@@ -10,15 +10,13 @@ namespace kestrow {
 
 class HomeLocationPill {
 public:
-    static inline const QString chooseLocation = QStringLiteral("Choose Location");
-
     explicit HomeLocationPill(const ConnectionState& state);
 
     // Hidden while a connect or disconnect is under way, so it cannot start another pick.
     bool visible() const { return visible_; }
     // Green accents and the protocol badge.
     bool connected() const { return connected_; }
-    // The node's display location when connected, otherwise "Choose Location".
+    // The node's display location when connected, otherwise "Choose Location" in the current language.
     QString text() const { return text_; }
     // The protocol's name when connected; empty otherwise.
     QString protocolBadge() const { return protocolBadge_; }
@@ -26,7 +24,7 @@ public:
 private:
     bool visible_ = false;
     bool connected_ = false;
-    QString text_ = chooseLocation;
+    QString text_;
     QString protocolBadge_;
 };
 

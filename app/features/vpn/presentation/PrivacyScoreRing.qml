@@ -72,8 +72,7 @@ Item {
             font.family: Theme.fontFamily
             font.pixelSize: 11 * Theme.textScale
             font.weight: Font.DemiBold
-            // Spacing letters apart would break the joined letters of Arabic and Devanagari.
-            font.letterSpacing: /[\u0600-\u06FF\u0900-\u097F]/.test(ring.caption) ? 0 : 1.4
+            font.letterSpacing: Theme.letterSpacing(text, 1.4)
         }
     }
 }

@@ -19,7 +19,7 @@ ColumnLayout {
         font.family: Theme.fontFamily
         font.pixelSize: 11 * Theme.textScale
         font.weight: Font.DemiBold
-        font.letterSpacing: 1.6
+        font.letterSpacing: Theme.letterSpacing(text, 1.6)
     }
 
     RowLayout {

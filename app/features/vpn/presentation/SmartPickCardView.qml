@@ -98,7 +98,7 @@ FocusableTap {
             font.family: Theme.fontFamily
             font.pixelSize: 12 * Theme.textScale
             font.weight: Font.Bold
-            font.letterSpacing: 0.8
+            font.letterSpacing: Theme.letterSpacing(text, 0.8)
             font.capitalization: Font.AllUppercase
         }
         Text {

@@ -41,6 +41,6 @@ ColumnLayout {
         font.family: Theme.fontFamily
         font.pixelSize: 10 * Theme.textScale
         font.weight: Font.DemiBold
-        font.letterSpacing: 1.4
+        font.letterSpacing: Theme.letterSpacing(text, 1.4)
     }
 }

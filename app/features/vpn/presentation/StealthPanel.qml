@@ -111,7 +111,7 @@ Item {
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 10 * Theme.textScale
                                 font.weight: Font.Bold
-                                font.letterSpacing: 1
+                                font.letterSpacing: Theme.letterSpacing(text, 1)
                             }
                         }
                     }
@@ -183,7 +183,7 @@ Item {
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 10 * Theme.textScale
                                 font.weight: Font.DemiBold
-                                font.letterSpacing: 0.8
+                                font.letterSpacing: Theme.letterSpacing(text, 0.8)
                             }
                         }
                     }
