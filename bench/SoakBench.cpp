@@ -7,8 +7,10 @@
 // (KESTROW_BENCH_SOAK_RECONNECT_MINUTES, a tenth of the soak unless set) the user disconnects and connects
 // again; at each disconnect the client's wake-ups per second while it stands disconnected are counted, and
 // a timer a connection left running would raise them from one reconnect to the next. The soak lasts
-// KESTROW_BENCH_SOAK_MINUTES minutes (3 unless set; 60 for a long run). Printed as plain lines; Google
-// Benchmark's options, which ./dev bench passes to every benchmark, are ignored.
+// KESTROW_BENCH_SOAK_MINUTES minutes (3 unless set; 60 for a long run). KESTROW_BENCH_SOAK_LAUNCHER names a
+// command the client is started through, words split at spaces (e.g. "heaptrack -o /tmp/soak" to see where
+// growth comes from). Printed as plain lines; Google Benchmark's options, which ./dev bench passes to every
+// benchmark, are ignored.
 #include "ClientSession.h"
 #include "ClientSteps.h"
 #include "OffscreenScreen.h"
@@ -112,7 +114,9 @@ private slots:
         const std::unique_ptr<ClientSession> session =
             signedInSession({.helper = true,
                              .systemLocale = "en_US.UTF-8",
-                             .environment = {{"QT_QPA_PLATFORM", offscreenPlatformFor(folder.path())}}});
+                             .environment = {{"QT_QPA_PLATFORM", offscreenPlatformFor(folder.path())}},
+                             .clientLauncher = qEnvironmentVariable("KESTROW_BENCH_SOAK_LAUNCHER")
+                                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts)});
         if (!session)
             return;
         AutomationClient& client = session->automation();
