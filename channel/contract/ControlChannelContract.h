@@ -50,6 +50,8 @@ inline const QString kExposed = QStringLiteral("exposed");
 
 // Codes of App's error replies to connect.
 namespace errorCode {
+// The arguments are not a map with the text of a node id.
+inline const QString kInvalidArgs = QStringLiteral("INVALID_ARGS");
 inline const QString kUnknownNode = QStringLiteral("UNKNOWN_NODE");
 inline const QString kNotSignedIn = QStringLiteral("NOT_SIGNED_IN");
 // The catalogue of nodes could not be read to look the node up.

@@ -43,6 +43,7 @@ QString ControlService::errorNameFor(const QString& code) {
     return control::error::kFailed;
 }
 
+// The value returned here is never sent: the reply goes out once App has answered.
 QVariantMap ControlService::Status() {
     forward(contract::method::kStatus, {});
     return {};

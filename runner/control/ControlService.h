@@ -15,6 +15,7 @@ namespace kestrow::runner {
 
 class ControlService : public QObject, protected QDBusContext {
     Q_OBJECT
+    // control::kInterface; moc takes only a literal.
     Q_CLASSINFO("D-Bus Interface", "dev.kestrow.vpn.Control")
 public:
     explicit ControlService(channel::BinaryMessenger& appMessenger, QObject* parent = nullptr);

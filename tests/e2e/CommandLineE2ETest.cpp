@@ -60,7 +60,8 @@ private slots:
                  qPrintable(lines[3]));
 
         // A node by its id, as a pick on the location screen: the running tunnel switches over to it.
-        const ClientSession::CommandRun pick = session->runBesideClient({"connect", "--node", "nl-ams-1-vless"});
+        const ClientSession::CommandRun pick =
+            session->runBesideClient({"connect", "--node", "nl-ams-1-vless"});
         QVERIFY2(pick.exitCode == 0 && pick.out.contains("state: protected\n"), described(pick));
         QCOMPARE(session->devServer().output().count("POST /api/v1/connections/connect 200"), 2);
         QCOMPARE(textOf(client, "homeLocationText"), QString("NL"));
@@ -97,7 +98,7 @@ private slots:
         QTest::newRow("unknown command") << QStringList{"restart"} << true << 2 << ""
                                          << "kestrow-vpn: unknown command \"restart\"\n\nUsage: kestrow-vpn";
         QTest::newRow("disconnect with an option") << QStringList{"disconnect", "--now"} << true << 2 << ""
-                                        << "kestrow-vpn: disconnect takes no arguments\n\nUsage:";
+                                                   << "kestrow-vpn: disconnect takes no arguments\n\nUsage:";
     }
     void answersWithoutAClient() {
         QFETCH(QStringList, arguments);

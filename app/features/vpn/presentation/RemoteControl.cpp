@@ -68,7 +68,7 @@ void RemoteControl::handle(const channel::MethodCall& call, const channel::Metho
     } else if (call.method == control::method::kConnect) {
         const QVariant node = call.arguments.toMap().value(control::argument::kNode);
         if (call.arguments.typeId() != QMetaType::QVariantMap || node.typeId() != QMetaType::QString)
-            result.error(QStringLiteral("INVALID_ARGS"),
+            result.error(control::errorCode::kInvalidArgs,
                          QStringLiteral("connect takes the text of a node id"));
         else
             launch(connect(node.toString(), result));
