@@ -44,9 +44,8 @@ std::optional<int> answerUsage(const runner::Invocation& invocation) {
     return std::nullopt;
 }
 
-// A command talks to the running client and never makes a window or loads App.
-int runCommand(int argc, char* argv[], const runner::Invocation& invocation) {
-    QCoreApplication application(argc, argv);
+// Help, a command line not understood, or a command for the running client: never a window or App.
+int answer(const runner::Invocation& invocation) {
     if (const std::optional<int> status = answerUsage(invocation))
         return *status;
     QTextStream out(stdout);
@@ -54,21 +53,31 @@ int runCommand(int argc, char* argv[], const runner::Invocation& invocation) {
     return runner::ControlClient(QDBusConnection::sessionBus(), out, err, {}).run(invocation);
 }
 
+void showForAnotherLaunch(QWindow& window, runner::TrayIcon& tray, const QStringList& arguments) {
+    std::fprintf(stderr, "kestrow-vpn: another launch asked for the window (arguments: %s)\n",
+                 qPrintable(arguments.join(u' ')));
+    window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
+    tray.showWindow();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (const QStringList given = givenArguments(argc, argv); runner::CommandLine::isCommand(given))
-        return runCommand(argc, argv, runner::CommandLine::parse(given));
+    if (const QStringList given = givenArguments(argc, argv); runner::CommandLine::isCommand(given)) {
+        QCoreApplication application(argc, argv);
+        return answer(runner::CommandLine::parse(given));
+    }
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrow-vpn"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrow VPN"));
     QApplication::setApplicationVersion(QStringLiteral(KESTROW_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestrow-vpn"));
-    // Qt has taken its own options by now.
+    // Qt has taken its own options by now; a command may still follow them.
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (const std::optional<int> status = answerUsage(runner::CommandLine::parse(arguments)))
-        return *status;
+    if (const runner::Invocation invocation = runner::CommandLine::parse(arguments);
+        !std::holds_alternative<runner::LaunchClient>(invocation))
+        return answer(invocation);
 
     channel::LocalMessengerLink link;
     runner::ControlService control(link.hostSide());
@@ -108,11 +117,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&tray, &runner::TrayIcon::disconnectRequested, window.vpnPlugin(),
                      &runner::VpnPlugin::disconnectTap, Qt::QueuedConnection);
     QObject::connect(
-        &control, &runner::ControlService::activationRequested, &tray, [&tray](const QStringList& others) {
-            std::fprintf(stderr, "kestrow-vpn: another launch asked for the window (arguments: %s)\n",
-                         qPrintable(others.join(u' ')));
-            tray.showWindow();
-        });
+        &control, &runner::ControlService::activationRequested, &tray,
+        [&window, &tray](const QStringList& others) { showForAnotherLaunch(window, tray, others); });
     runner::logFirstFrameWhenAsked(window);
     appLibrary.entryPoint()(&link.appSide(), &window);
     window.show();
