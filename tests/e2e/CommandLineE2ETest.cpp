@@ -1,7 +1,8 @@
 // The command line against the real client, run as a separate process on the client's session bus as in
 // another terminal of its desktop: status, connect and disconnect agree with the home screen's dial and go
-// through its connection controller to the helper daemon; a second launch leaves the one client and shows
-// its window. And the program's own answers where there is no client to ask, or a wrong command line.
+// through its connection controller to the helper daemon, and only for a signed-in user; a second launch
+// leaves the one client and shows its window. And the program's own answers where there is no client to ask,
+// or a wrong command line.
 #include "ClientSession.h"
 #include "ClientSteps.h"
 
@@ -79,6 +80,21 @@ private slots:
         QVERIFY2(session->clientOutput().contains("another launch asked for the window"),
                  session->clientOutput().constData());
         QCOMPARE(textOf(client, "homeStatusLabel"), QString("EXPOSED"));
+    }
+
+    void refusesToConnectBeforeSignIn() {
+        if (const std::optional<QString> reason = ClientSession::unavailableReason())
+            QSKIP(qPrintable(*reason));
+        QString error;
+        const std::unique_ptr<ClientSession> session = ClientSession::open({}, error);
+        QVERIFY2(session, qPrintable(error));
+        const std::optional<QString> notStarted = session->startClient();
+        QVERIFY2(!notStarted, qPrintable(notStarted.value_or(QString())));
+
+        const ClientSession::CommandRun refused = session->runBesideClient({"connect"});
+        QVERIFY2(refused.exitCode == 1 && refused.err == "kestrow-vpn: Sign in to Kestrow VPN first.\n",
+                 described(refused));
+        QVERIFY(!session->devServer().output().contains("/connections/connect"));
     }
 
     // Without the namespace: nothing here needs the network or a running client.
