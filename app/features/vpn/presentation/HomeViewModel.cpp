@@ -38,6 +38,9 @@ QString failureReason(const QString& message) {
         {QStringLiteral("dns_failed"), QStringLiteral("The server's address could not be found.")},
         {QStringLiteral("auth_cancelled"), QStringLiteral("Administrator authorization was declined.")},
         {QStringLiteral("helper_install_failed"), QStringLiteral("The VPN helper could not be installed.")},
+        {QStringLiteral("no_engine"),
+         QStringLiteral(
+             "No VPN engine is set up on this computer. Ask your administrator to configure one.")},
         {QStringLiteral("config_write_failed"), QStringLiteral("The tunnel's settings could not be saved.")},
         {QStringLiteral("start_failed"), QStringLiteral("The tunnel did not come up. Please try again.")},
         {QStringLiteral("reconnect_failed"),
