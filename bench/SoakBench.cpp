@@ -2,8 +2,10 @@
 // helper daemon (simulated engine, in a network namespace) with statistics arriving every second and a
 // little traffic through the tunnel, its proportional memory (PSS), its anonymous memory (which, unlike PSS,
 // does not move when other processes map or unmap the libraries it shares) and its open file descriptors
-// are sampled every 30 s, and the least-squares slopes are printed in MB and descriptors per hour. The first
-// sample is taken 30 s after the connection is up, once its first caches have filled. Every few minutes
+// are sampled every 30 s, each time right after the script engine's garbage collection (whose own cycle
+// would otherwise show as minutes of growth and a sudden fall), and the least-squares slopes are printed in
+// MB and descriptors per hour. The first sample is taken 30 s after the connection is up, once its first
+// caches have filled. Every few minutes
 // (KESTROW_BENCH_SOAK_RECONNECT_MINUTES, a tenth of the soak unless set) the user disconnects and connects
 // again; at each disconnect the client's wake-ups per second while it stands disconnected are counted, and
 // a timer a connection left running would raise them from one reconnect to the next. The soak lasts
@@ -145,6 +147,8 @@ private slots:
                 if (QTest::currentTestFailed())
                     return;
             }
+            const json collected = client.collectGarbage();
+            QVERIFY2(collected.value("ok", false), collected.dump().c_str());
             const std::optional<Memory> memory = memoryOf(*pid);
             const std::optional<qint64> openFiles = openFilesOf(*pid);
             const std::optional<Threads> threads = threadsOf(*pid);
