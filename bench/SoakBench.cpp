@@ -2,13 +2,17 @@
 // helper daemon (simulated engine, in a network namespace) with statistics arriving every second and a
 // little traffic through the tunnel, its proportional memory (PSS), its anonymous memory (which, unlike PSS,
 // does not move when other processes map or unmap the libraries it shares) and its open file descriptors
-// are sampled every 30 s, and the least-squares slopes are printed in MB and descriptors per hour. The first
-// sample is taken 30 s after the connection is up, once its first caches have filled. Every few minutes
+// are sampled every 30 s, each time right after the script engine's garbage collection (whose own cycle
+// would otherwise show as minutes of growth and a sudden fall), and the least-squares slopes are printed in
+// MB and descriptors per hour. The first sample is taken 30 s after the connection is up, once its first
+// caches have filled. Every few minutes
 // (KESTROW_BENCH_SOAK_RECONNECT_MINUTES, a tenth of the soak unless set) the user disconnects and connects
 // again; at each disconnect the client's wake-ups per second while it stands disconnected are counted, and
 // a timer a connection left running would raise them from one reconnect to the next. The soak lasts
-// KESTROW_BENCH_SOAK_MINUTES minutes (3 unless set; 60 for a long run). Printed as plain lines; Google
-// Benchmark's options, which ./dev bench passes to every benchmark, are ignored.
+// KESTROW_BENCH_SOAK_MINUTES minutes (3 unless set; 60 for a long run). KESTROW_BENCH_SOAK_LAUNCHER names a
+// command the client is started through, words split at spaces (e.g. "heaptrack -o /tmp/soak" to see where
+// growth comes from). Printed as plain lines; Google Benchmark's options, which ./dev bench passes to every
+// benchmark, are ignored.
 #include "ClientSession.h"
 #include "ClientSteps.h"
 #include "OffscreenScreen.h"
@@ -112,7 +116,9 @@ private slots:
         const std::unique_ptr<ClientSession> session =
             signedInSession({.helper = true,
                              .systemLocale = "en_US.UTF-8",
-                             .environment = {{"QT_QPA_PLATFORM", offscreenPlatformFor(folder.path())}}});
+                             .environment = {{"QT_QPA_PLATFORM", offscreenPlatformFor(folder.path())}},
+                             .clientLauncher = qEnvironmentVariable("KESTROW_BENCH_SOAK_LAUNCHER")
+                                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts)});
         if (!session)
             return;
         AutomationClient& client = session->automation();
@@ -141,6 +147,8 @@ private slots:
                 if (QTest::currentTestFailed())
                     return;
             }
+            const json collected = client.collectGarbage();
+            QVERIFY2(collected.value("ok", false), collected.dump().c_str());
             const std::optional<Memory> memory = memoryOf(*pid);
             const std::optional<qint64> openFiles = openFilesOf(*pid);
             const std::optional<Threads> threads = threadsOf(*pid);

@@ -1,5 +1,5 @@
 // kestrow-helperd: the privileged helper daemon, and (with --simulated-engine) the simulated engine it
-// starts as a child of its own.
+// starts as a child of its own. A release build has no simulated engine: it runs configured engines only.
 //   kestrow-helperd [--state-dir DIR] [--engine simulate [--server-port PORT] | --engine-config FILE]
 //                   [--poll] [--up-timeout S]
 #include "Daemon.h"
@@ -20,6 +20,8 @@ using namespace kestrow::helper;
 
 namespace {
 
+constexpr bool kSimulatedEngineBuilt = KESTROW_SIMULATED_ENGINE;
+
 int usage() {
     std::fputs("usage: kestrow-helperd [--state-dir DIR]\n"
                "                       [--engine simulate [--server-port PORT] | --engine-config FILE]\n"
@@ -35,7 +37,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (!arguments.empty() && arguments[0] == "--simulated-engine") {
+    if (kSimulatedEngineBuilt && !arguments.empty() && arguments[0] == "--simulated-engine") {
         SimulatedEngineOptions engine;
         for (std::size_t i = 1; i + 1 < arguments.size(); i += 2) {
             if (arguments[i] == "--server-ip") {
@@ -62,6 +64,10 @@ int main(int argc, char** argv) {
             options.stateDir = arguments[++i];
         } else if (argument == "--engine" && hasValue && arguments[i + 1] == "simulate") {
             ++i;
+            if (!kSimulatedEngineBuilt) {
+                logLine("this build has no simulated engine: pass --engine-config FILE");
+                return 2;
+            }
             options.engines = simulatedEngines();
             engineChosen = true;
         } else if (argument == "--engine-config" && hasValue) {

@@ -1,19 +1,25 @@
 // kestrow-install-helper: run as root (through pkexec by the client) to install and start kestrow-helperd.
 //   kestrow-install-helper [--no-systemd] <engines dir> <uid> <contract version>
+//   kestrow-install-helper [--no-systemd] --uninstall
 // It gives the control directory to <uid> alone, starts the daemon from <engines dir> (a systemd unit
 // where systemd runs, a detached process otherwise or with --no-systemd) and writes the version file.
-// $KESTROW_STATE_DIR replaces /var/lib/kestrow-vpn; pkexec clears the environment, so only a caller who
-// is already root can use it.
+// --uninstall undoes that: the service stopped and disabled, the installer's own unit and the version
+// file gone. $KESTROW_STATE_DIR replaces /var/lib/kestrow-vpn; pkexec clears the environment, so only a
+// caller who is already root can use it.
+#include "HelperService.h"
 #include "Log.h"
 #include "Process.h"
 #include "Values.h"
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <pwd.h>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,11 +34,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kVersion = 1;
-constexpr const char* kUnitPath = "/etc/systemd/system/kestrow-helperd.service";
+constexpr const char* kUnitName = "kestrow-helperd.service";
+// Where the installer writes a unit of its own; a unit here also overrides the packaged one.
+constexpr const char* kWrittenUnitPath = "/etc/systemd/system/kestrow-helperd.service";
+constexpr const char* kPackagedUnitPath = KESTROW_PACKAGED_UNIT;
+constexpr bool kSimulatedEngineBuilt = KESTROW_SIMULATED_ENGINE;
+// The client tells the administrator that no engine is set up, rather than that installing failed.
+constexpr int kNoEngineExitCode = 4;
 
-[[noreturn]] void fail(const std::string& message) {
+[[noreturn]] void fail(const std::string& message, int exitCode = 1) {
     logLine(message);
-    std::exit(1);
+    std::exit(exitCode);
 }
 
 // Only characters that need no quoting in a unit file or a log line.
@@ -109,25 +121,41 @@ void prepareStateDir(const fs::path& stateDir, uid_t uid) {
     ::close(fd);
 }
 
+std::string fileText(const fs::path& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void systemctl(const std::vector<std::string>& arguments, bool required) {
+    std::vector<std::string> step = {"/usr/bin/systemctl"};
+    step.insert(step.end(), arguments.begin(), arguments.end());
+    const RunResult result = run(step);
+    if (result.exitCode == 0)
+        return;
+    const std::string message =
+        "systemctl " + arguments[0] + " failed: " + std::string(trimmed(result.errorOutput));
+    if (required)
+        fail(message);
+    logLine(message);
+}
+
+void removeWrittenUnit() {
+    if (isInstallersUnit(fileText(kWrittenUnitPath)) && ::unlink(kWrittenUnitPath) != 0)
+        fail(std::string("cannot remove ") + kWrittenUnitPath);
+}
+
+// The packaged unit when it runs this very command; otherwise, as for a daemon from a build folder, a
+// unit of the installer's own, which overrides the packaged one.
 void startWithSystemd(const std::vector<std::string>& command) {
-    std::string execStart;
-    for (const std::string& word : command)
-        execStart += (execStart.empty() ? "" : " ") + word;
-    writeFileAtomically(kUnitPath,
-                        "[Unit]\nDescription=Kestrow VPN privileged helper\n\n"
-                        "[Service]\nExecStart=" +
-                            execStart +
-                            "\nRestart=on-failure\n\n"
-                            "[Install]\nWantedBy=multi-user.target\n",
-                        0644);
-    for (const std::vector<std::string>& step :
-         {std::vector<std::string>{"/usr/bin/systemctl", "daemon-reload"},
-          std::vector<std::string>{"/usr/bin/systemctl", "enable", "kestrow-helperd.service"},
-          std::vector<std::string>{"/usr/bin/systemctl", "restart", "kestrow-helperd.service"}}) {
-        const RunResult result = run(step);
-        if (result.exitCode != 0)
-            fail("systemctl " + step[1] + " failed: " + std::string(trimmed(result.errorOutput)));
-    }
+    if (unitRuns(fileText(kPackagedUnitPath), command))
+        removeWrittenUnit();
+    else
+        writeFileAtomically(kWrittenUnitPath, daemonUnit(command), 0644);
+    systemctl({"daemon-reload"}, true);
+    systemctl({"enable", kUnitName}, true);
+    systemctl({"restart", kUnitName}, true);
 }
 
 pid_t startDetached(const std::vector<std::string>& command, const fs::path& stateDir) {
@@ -161,6 +189,40 @@ pid_t startDetached(const std::vector<std::string>& command, const fs::path& sta
     return pid;
 }
 
+bool waitUntilStopped(const fs::path& stateDir) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (daemonRunning(stateDir)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A detached daemon has no service manager to stop it: its lock file names it.
+void stopDetached(const fs::path& stateDir) {
+    if (!daemonRunning(stateDir))
+        return;
+    const std::string pidText(trimmed(fileText(stateDir / "helperd.lock")));
+    if (pidText.empty() || pidText.size() > 10 ||
+        pidText.find_first_not_of("0123456789") != std::string::npos)
+        fail("the helper's lock file names no process");
+    if (::kill(pid_t(std::stoll(pidText)), SIGTERM) != 0 || !waitUntilStopped(stateDir))
+        fail("the helper did not stop");
+}
+
+void uninstall(const fs::path& stateDir, bool useSystemd) {
+    if (useSystemd && access("/run/systemd/system", F_OK) == 0) {
+        // A unit that was never enabled or never installed is as good as a disabled one.
+        systemctl({"disable", "--now", kUnitName}, false);
+        removeWrittenUnit();
+        systemctl({"daemon-reload"}, true);
+    }
+    stopDetached(stateDir);
+    if (::unlink((stateDir / "version").c_str()) != 0 && errno != ENOENT)
+        fail("cannot remove " + (stateDir / "version").string());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,10 +233,22 @@ int main(int argc, char** argv) {
         useSystemd = false;
         arguments.erase(arguments.begin());
     }
-    if (arguments.size() != 3)
-        fail("usage: kestrow-install-helper [--no-systemd] <engines dir> <uid> <contract version>");
+    const bool uninstalling = arguments.size() == 1 && arguments[0] == "--uninstall";
+    if (arguments.size() != 3 && !uninstalling)
+        fail("usage: kestrow-install-helper [--no-systemd] <engines dir> <uid> <contract version>\n"
+             "       kestrow-install-helper [--no-systemd] --uninstall");
     if (geteuid() != 0)
         fail("must run as root");
+
+    const char* stateFromEnvironment = std::getenv("KESTROW_STATE_DIR");
+    const std::string stateDir =
+        stateFromEnvironment && *stateFromEnvironment ? stateFromEnvironment : "/var/lib/kestrow-vpn";
+    if (!isPlainAbsolutePath(stateDir))
+        fail("the state directory must be a plain absolute path");
+    if (uninstalling) {
+        uninstall(stateDir, useSystemd);
+        return 0;
+    }
 
     const std::string& enginesDir = arguments[0];
     if (!isPlainAbsolutePath(enginesDir))
@@ -191,22 +265,15 @@ int main(int argc, char** argv) {
     if (arguments[2] != std::to_string(kVersion))
         fail("unsupported contract version");
 
-    const char* stateFromEnvironment = std::getenv("KESTROW_STATE_DIR");
-    const std::string stateDir =
-        stateFromEnvironment && *stateFromEnvironment ? stateFromEnvironment : "/var/lib/kestrow-vpn";
-    if (!isPlainAbsolutePath(stateDir))
-        fail("the state directory must be a plain absolute path");
-
     requireTrustedFolder(enginesDir);
-    const fs::path daemon = fs::path(enginesDir) / "kestrow-helperd";
-    requireRootOwned(daemon, false);
-    std::vector<std::string> command = {daemon.string(), "--state-dir", stateDir};
-    const fs::path engineConfig = fs::path(enginesDir) / "engines.conf";
-    if (struct stat info{}; lstat(engineConfig.c_str(), &info) == 0) {
-        command.insert(command.end(), {"--engine-config", engineConfig.string()});
-    } else {
-        command.insert(command.end(), {"--engine", "simulate"});
-    }
+    requireRootOwned(fs::path(enginesDir) / "kestrow-helperd", false);
+    struct stat configInfo {};
+    const bool engineConfigPresent =
+        lstat((fs::path(enginesDir) / kEngineConfigName).c_str(), &configInfo) == 0;
+    const auto chosen = daemonCommand(enginesDir, stateDir, engineConfigPresent, kSimulatedEngineBuilt);
+    if (const auto* missing = std::get_if<NoEngineConfigured>(&chosen))
+        fail(missing->message, kNoEngineExitCode);
+    const std::vector<std::string>& command = std::get<std::vector<std::string>>(chosen);
 
     prepareStateDir(stateDir, uid);
     if (!daemonRunning(stateDir)) {

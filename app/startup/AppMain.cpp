@@ -148,6 +148,8 @@ QCoro::Task<> appMain(channel::BinaryMessenger& messenger, QQuickView& view) {
     PreferenceNotices::showWriteFailures(PreferenceStore::instance());
 
     configureDependencies(messenger);
+    // Owned by the window, which the host closes before the pipe under the channel.
+    startRemoteControl(serviceRegistry(), &view);
     if (const std::optional<QString> unreadable =
             PreferenceNotices::unreadableAtStart(PreferenceStore::instance()))
         showOverFirstScreen(*unreadable);

@@ -77,6 +77,7 @@ inline const QString kInvalidArgs = QStringLiteral("INVALID_ARGS");
 inline const QString kDnsFailed = QStringLiteral("DNS_FAILED");
 inline const QString kAuthCancelled = QStringLiteral("AUTH_CANCELLED");
 inline const QString kHelperInstallFailed = QStringLiteral("HELPER_INSTALL_FAILED");
+inline const QString kNoEngine = QStringLiteral("NO_ENGINE");
 inline const QString kConfigWriteFailed = QStringLiteral("CONFIG_WRITE_FAILED");
 inline const QString kStartFailed = QStringLiteral("START_FAILED");
 } // namespace errorCode
@@ -86,6 +87,8 @@ namespace failure {
 inline const QString kDnsFailed = QStringLiteral("dns_failed");
 inline const QString kAuthCancelled = QStringLiteral("auth_cancelled");
 inline const QString kHelperInstallFailed = QStringLiteral("helper_install_failed");
+// The helper has no VPN engine to run on this computer: an administrator has to configure one.
+inline const QString kNoEngine = QStringLiteral("no_engine");
 inline const QString kConfigWriteFailed = QStringLiteral("config_write_failed");
 inline const QString kStartFailed = QStringLiteral("start_failed");
 inline const QString kNetworkChanged = QStringLiteral("network_changed");

@@ -7,13 +7,15 @@
 namespace kestrow::runner {
 
 struct HelperResult {
-    enum class Outcome { Ok, Declined, Failed };
+    // NoEngine: the helper could run, but this computer has no VPN engine configured for it.
+    enum class Outcome { Ok, Declined, Failed, NoEngine };
     Outcome outcome;
     QString message;
 
     static HelperResult ok() { return {Outcome::Ok, {}}; }
     static HelperResult declined() { return {Outcome::Declined, {}}; }
     static HelperResult failed(QString message) { return {Outcome::Failed, std::move(message)}; }
+    static HelperResult noEngine(QString message) { return {Outcome::NoEngine, std::move(message)}; }
 };
 
 class PrivilegedHelper {

@@ -211,6 +211,10 @@ void VpnPlugin::handleConnect(const MethodCall& call, bool isSwitch, const Metho
              QStringLiteral("Administrator authorization was declined"), vpn::failure::kAuthCancelled);
         return;
     }
+    if (helper.outcome == HelperResult::Outcome::NoEngine) {
+        fail(result, vpn::errorCode::kNoEngine, helper.message, vpn::failure::kNoEngine);
+        return;
+    }
     if (helper.outcome == HelperResult::Outcome::Failed) {
         fail(result, vpn::errorCode::kHelperInstallFailed, helper.message,
              vpn::failure::kHelperInstallFailed);

@@ -31,6 +31,7 @@ public:
     json nextAnswer(std::chrono::milliseconds limit = kAnswerLimit);
 
     json location() { return call({{"cmd", "location"}}); }
+    json collectGarbage() { return call({{"cmd", "collectGarbage"}}); }
     json property(const QString& objectName, const QString& name);
     json click(const QString& objectName);
     json type(const QString& objectName, const QString& text);

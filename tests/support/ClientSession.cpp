@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <QThread>
 #include <QUrl>
@@ -237,12 +238,45 @@ QList<qint64> ClientSession::sessionProcesses() const {
 }
 
 std::optional<qint64> ClientSession::clientPid() const {
+    const QList<qint64> pids = clientPids();
+    return pids.isEmpty() ? std::nullopt : std::optional(pids.first());
+}
+
+QList<qint64> ClientSession::clientPids() const {
     const QByteArray program = QFile::encodeName(clientBinary());
+    QList<qint64> pids;
     for (qint64 pid : network_.processes()) {
         if (procFile(pid, "cmdline").split('\0').value(0) == program)
-            return pid;
+            pids << pid;
     }
-    return std::nullopt;
+    return pids;
+}
+
+ClientSession::CommandRun ClientSession::runBesideClient(const QStringList& arguments,
+                                                         std::chrono::milliseconds limit) const {
+    const std::optional<qint64> pid = clientPid();
+    if (!pid)
+        return {.err = QStringLiteral("the client is not running")};
+    QProcessEnvironment environment;
+    for (const QByteArray& variable : procFile(*pid, "environ").split('\0')) {
+        const qsizetype equals = variable.indexOf('=');
+        if (equals > 0)
+            environment.insert(QString::fromLocal8Bit(variable.left(equals)),
+                               QString::fromLocal8Bit(variable.mid(equals + 1)));
+    }
+    QProcess command;
+    command.setProcessEnvironment(environment);
+    command.start(NetworkNamespace::ipProgram(),
+                  network_.execArguments(QStringList{clientBinary()} + arguments));
+    if (!command.waitForFinished(int(limit.count()))) {
+        command.kill();
+        command.waitForFinished(5000);
+        return {.out = QString::fromUtf8(command.readAllStandardOutput()),
+                .err = QString::fromUtf8(command.readAllStandardError())};
+    }
+    return {.exitCode = command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1,
+            .out = QString::fromUtf8(command.readAllStandardOutput()),
+            .err = QString::fromUtf8(command.readAllStandardError())};
 }
 
 } // namespace kestrow::testing

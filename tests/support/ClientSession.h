@@ -70,6 +70,19 @@ public:
     bool clientRunning() const { return client_.state() != QProcess::NotRunning; }
     // The client's own process, not the launchers it was started through; nothing while it is not running.
     std::optional<qint64> clientPid() const;
+    // Every process of the client's program in the session's network, however it was started.
+    QList<qint64> clientPids() const;
+
+    struct CommandRun {
+        // -1 when it did not end within the limit; it is killed then.
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    // Runs the client's program with `arguments` as another terminal of the client's desktop would: in the
+    // session's network, with the running client's environment and so on its session bus.
+    CommandRun runBesideClient(const QStringList& arguments,
+                               std::chrono::milliseconds limit = std::chrono::seconds(120)) const;
 
     AutomationClient& automation() { return automation_; }
     // Everything the client printed (both streams) since the session began.

@@ -137,6 +137,7 @@ RecordedRequest record(const httplib::Request& req) {
         recorded.headers.append({toBytes(name), toBytes(value)});
     }
     recorded.body = toBytes(req.body);
+    recorded.clientPort = quint16(req.remote_port);
     return recorded;
 }
 

@@ -20,6 +20,8 @@ struct RecordedRequest {
     // order between different names is not the wire order; repeated names keep their order.
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // The client's end of the connection the request came on: requests on one connection share it.
+    quint16 clientPort = 0;
 
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;

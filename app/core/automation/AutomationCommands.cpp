@@ -119,6 +119,8 @@ json AutomationCommands::dispatch(const json& request) {
         return screenshot(request);
     if (name == "visible")
         return visible(request);
+    if (name == "collectGarbage")
+        return collectGarbage();
     return failure("unknown command \"" + name + "\"");
 }
 
@@ -210,6 +212,16 @@ json AutomationCommands::visible(const json& request) {
     json answer = success();
     answer["value"] = isShown(namedObject(*window_, request));
     return answer;
+}
+
+json AutomationCommands::collectGarbage() {
+    for (QQuickItem* item : window_->contentItem()->childItems()) {
+        if (QQmlEngine* engine = qmlEngine(item)) {
+            engine->collectGarbage();
+            return success();
+        }
+    }
+    return failure("no QML engine draws the window");
 }
 
 } // namespace kestrow

@@ -5,7 +5,8 @@
 // true to replace the field's whole text rather than add to it); key (sequence, in Qt's portable names such
 // as "Escape" or "Alt+Left", delivered to the window as real key presses); focus (the objectName of the
 // named control that holds the keyboard focus, or null); screenshot (an absolute path); visible
-// (objectName).
+// (objectName); collectGarbage (runs the script engine's collection now, so that a measurement of memory
+// sees what is kept rather than where the collector's cycle stands).
 #pragma once
 
 #include <QPointer>
@@ -37,6 +38,7 @@ private:
     json focus();
     json screenshot(const json& request);
     json visible(const json& request);
+    json collectGarbage();
 
     QPointer<QQuickWindow> window_;
     LocationSource location_;

@@ -5,6 +5,7 @@
 
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
@@ -63,12 +64,26 @@ bool declaresJson(const QByteArray& contentType) {
 
 } // namespace
 
-PinningTransport::PinningTransport(QStringList pins)
+PinningTransport::PinningTransport(QStringList pins, std::chrono::milliseconds idleBeforeLettingGo)
     : pins_(std::move(pins)) {
     manager_.setProxy(QNetworkProxy::NoProxy);
+    idle_.setSingleShot(true);
+    idle_.setInterval(idleBeforeLettingGo);
+    QObject::connect(&idle_, &QTimer::timeout, &manager_, &QNetworkAccessManager::clearConnectionCache);
 }
 
 QCoro::Task<HttpResponse> PinningTransport::fetch(HttpRequest request) {
+    ++inFlight_;
+    idle_.stop();
+    // Ends the count however the exchange ends, by an answer or by a thrown HttpError.
+    const auto settled = qScopeGuard([this] {
+        if (--inFlight_ == 0)
+            idle_.start();
+    });
+    co_return co_await exchange(std::move(request));
+}
+
+QCoro::Task<HttpResponse> PinningTransport::exchange(HttpRequest request) {
     if (request.cancelToken && request.cancelToken->isCancelled())
         throw HttpError(HttpError::Kind::Cancel, request, QStringLiteral("request cancelled"));
 

@@ -7,6 +7,7 @@
 #include "core/router/Navigator.h"
 #include "core/session/Session.h"
 #include "core/storage/PreferenceStore.h"
+#include "core/storage/SecureStorage.h"
 #include "features/vpn/application/ConnectionBloc.h"
 #include "features/vpn/application/ServerListCubit.h"
 #include "features/vpn/infrastructure/ConnectionRemoteDataSource.h"
@@ -18,6 +19,7 @@
 #include "features/vpn/presentation/HomeViewModel.h"
 #include "features/vpn/presentation/LocationViewModel.h"
 #include "features/vpn/presentation/PrivacyDashboardViewModel.h"
+#include "features/vpn/presentation/RemoteControl.h"
 
 namespace kestrow {
 
@@ -25,6 +27,11 @@ namespace {
 
 QUrl page(const char* file) {
     return QUrl(QStringLiteral("qrc:/qt/qml/Kestrow/Vpn/presentation/") + QLatin1String(file));
+}
+
+// Holds the store until its answer is in.
+QCoro::Task<bool> hasSession(std::shared_ptr<SecureStorage> storage) {
+    co_return co_await storage->hasSession();
 }
 
 } // namespace
@@ -55,6 +62,14 @@ void registerVpn(ServiceRegistry& registry) {
 
 std::function<void()> activeConnectionCheck(ServiceRegistry& registry) {
     return [&registry] { registry.get<ConnectionBloc>()->activeConnectionChecked(); };
+}
+
+void startRemoteControl(ServiceRegistry& registry, QObject* owner) {
+    new RemoteControl(*registry.get<channel::BinaryMessenger>(),
+                      {.connection = [&registry] { return registry.get<ConnectionBloc>(); },
+                       .nodes = [&registry] { return registry.get<VpnRepository>(); },
+                       .signedIn = [&registry] { return hasSession(registry.get<SecureStorage>()); }},
+                      owner);
 }
 
 QList<RouteDefinition> vpnRoutes(ServiceRegistry& registry) {

@@ -4,6 +4,7 @@
 
 #include "core/router/AppRouter.h"
 
+#include <QObject>
 #include <functional>
 
 namespace kestrow {
@@ -19,5 +20,8 @@ QList<RouteDefinition> vpnRoutes(ServiceRegistry& registry);
 // Asks the host whether a tunnel is already up and adopts it; builds the connection controller on first
 // use.
 std::function<void()> activeConnectionCheck(ServiceRegistry& registry);
+
+// Answers the control channel from the connection controller, for as long as owner lives.
+void startRemoteControl(ServiceRegistry& registry, QObject* owner);
 
 } // namespace kestrow

@@ -12,6 +12,9 @@ namespace {
 const QString kDaemonName = QStringLiteral("kestrow-helperd");
 // pkexec's exit status when the authentication dialog was dismissed.
 constexpr int kPkexecDismissed = 126;
+// The installer's exit status when the engines folder holds no engine configuration and the build has no
+// simulated engine to fall back on.
+constexpr int kInstallerFoundNoEngine = 4;
 // What runs as root with the administrator's consent is a release build's own installed installer, never
 // one that the user's environment points at.
 constexpr bool kEnginesDirFromEnvironment = !KESTROW_RELEASE_BUILD;
@@ -78,6 +81,8 @@ HelperResult LinuxPrivilegedHelper::ensureInstalled() {
         if (installer.exitCode() == kPkexecDismissed ||
             errors.contains(QStringLiteral("cancel"), Qt::CaseInsensitive))
             return HelperResult::declined();
+        if (installer.exitCode() == kInstallerFoundNoEngine)
+            return HelperResult::noEngine(errors);
         if (!errors.isEmpty())
             return HelperResult::failed(errors);
         return HelperResult::failed(QStringLiteral("installer exited %1").arg(installer.exitCode()));

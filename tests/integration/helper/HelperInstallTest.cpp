@@ -1,7 +1,8 @@
 // kestrow-install-helper run as root inside a network namespace, with its systemd path switched off and
 // its state directory in a temporary folder: it starts a working daemon once, hands the control directory
-// to the user, and refuses arguments that would let the caller choose what runs as root. And the host's
-// first connect, which runs it through the administrator's prompt.
+// to the user, refuses arguments that would let the caller choose what runs as root, and stops the daemon
+// again when uninstalling. A release build's helper runs configured engines only. And the host's first
+// connect, which runs it through the administrator's prompt.
 #include "FakeHelper.h"
 #include "HelperFixture.h"
 #include "HostLines.h"
@@ -82,6 +83,49 @@ private slots:
         QVERIFY(!ns_->interfaceWithAddress(kTunnelAddress));
     }
 
+    void uninstallStopsTheHelper() {
+        const auto installed = install({engines(), QString::number(kUser), "1"});
+        QVERIFY2(installed.exitCode == 0, installed.errorOutput.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(ns_->processes().size(), 1, 10000);
+
+        const auto uninstalled = install({"--uninstall"});
+        QVERIFY2(uninstalled.exitCode == 0, uninstalled.errorOutput.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(ns_->processes().isEmpty(), 10000);
+        QVERIFY(!QFile::exists(state() + "/version"));
+        // Nothing left to stop is no failure: the package's removal runs it whether or not a helper ran.
+        const auto again = install({"--uninstall"});
+        QVERIFY2(again.exitCode == 0, again.errorOutput.constData());
+    }
+
+    // Without the simulated engine nothing starts unless root configured an engine.
+    void releaseBuildRunsConfiguredEnginesOnly_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("installer without an engine configuration")
+            << "kestrow-install-helper" << QStringList{"--no-systemd", release(), QString::number(kUser), "1"}
+            << 4 << ("no VPN engine is configured: " + release() + "/engines.conf does not exist").toUtf8();
+        QTest::newRow("daemon asked for the simulated engine")
+            << "kestrow-helperd" << QStringList{"--engine", "simulate"} << 2
+            << QByteArray("this build has no simulated engine");
+    }
+    void releaseBuildRunsConfiguredEnginesOnly() {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, message);
+        QVERIFY(QDir().mkpath(release()));
+        for (const QString binary : {"kestrow-helperd", "kestrow-install-helper"})
+            QVERIFY(QFile::copy(binaryPath(binary + "-release"), release() + "/" + binary));
+        const auto result = ns_->run(
+            QStringList{"env", "KESTROW_STATE_DIR=" + state(), release() + "/" + program} + arguments);
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY2(result.errorOutput.contains(message), result.errorOutput.constData());
+        QVERIFY(!QFile::exists(state()));
+        QVERIFY(ns_->processes().isEmpty());
+    }
+
     void refusesUnsafeArguments_data() {
         const QString binaries = engines();
         QTest::addColumn<QStringList>("arguments");
@@ -153,6 +197,8 @@ private:
     // build folder may live anywhere (under /tmp, say), so the binaries are staged under /run.
     static QString stageFolder() { return QStringLiteral("/run/kestrow-test-%1").arg(getpid()); }
     static QString engines() { return stageFolder() + "/engines"; }
+    // The daemon and the installer as a release builds them.
+    static QString release() { return stageFolder() + "/release"; }
     void stageEngines() {
         stage_ = stageFolder();
         QVERIFY(QDir().mkpath(engines()));

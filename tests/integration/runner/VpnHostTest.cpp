@@ -162,6 +162,12 @@ private slots:
             << Answer::Authenticate << QByteArray("exit 3") << "HELPER_INSTALL_FAILED"
             << "installer exited 3"
             << "helper_install_failed";
+        QTest::newRow("no engine configured")
+            << Answer::Authenticate
+            << QByteArray("echo 'no VPN engine is configured: /e/engines.conf does not exist' >&2; exit 4")
+            << "NO_ENGINE"
+            << "no VPN engine is configured: /e/engines.conf does not exist"
+            << "no_engine";
         QTest::newRow("daemon never starts")
             << Answer::Authenticate << QByteArray("exit 0") << "HELPER_INSTALL_FAILED"
             << "helper did not start after install"

@@ -5,13 +5,22 @@
 
 namespace kestrow {
 
-HomeDial::HomeDial(const ConnectionState& state, const AppL10n& texts) {
+HomeDial::Reading HomeDial::readingOf(const ConnectionState& state) {
     using Kind = ConnectionState::Kind;
-    const QString status = state.connection() ? state.connection()->status : QString();
-    connected_ = state.tunnelUp();
-    connecting_ =
-        state.is(Kind::Connecting) || (state.is(Kind::Connected) && status == QStringLiteral("connecting"));
-    disconnecting_ = state.is(Kind::Disconnecting);
+    if (state.tunnelUp())
+        return Reading::Protected;
+    const bool switching =
+        state.is(Kind::Connected) && state.connection()->status == QStringLiteral("connecting");
+    if (state.is(Kind::Connecting) || switching)
+        return Reading::Connecting;
+    return state.is(Kind::Disconnecting) ? Reading::Disconnecting : Reading::Exposed;
+}
+
+HomeDial::HomeDial(const ConnectionState& state, const AppL10n& texts) {
+    const Reading reading = readingOf(state);
+    connected_ = reading == Reading::Protected;
+    connecting_ = reading == Reading::Connecting;
+    disconnecting_ = reading == Reading::Disconnecting;
 
     if (connected_)
         statusLabel_ = texts.protectedText();

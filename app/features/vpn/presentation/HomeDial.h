@@ -14,6 +14,11 @@ class AppL10n;
 class HomeDial {
 public:
     enum class TapAction { None, Connect, Disconnect };
+    // What the dial tells: the tunnel is up, a connect (or a server switch not up yet) or a disconnect is
+    // under way, or nothing protects the user.
+    enum class Reading { Protected, Connecting, Disconnecting, Exposed };
+
+    static Reading readingOf(const ConnectionState& state);
 
     static QColor protectedColor() { return QColor::fromRgba(0xFF00FF87); }
     static QColor busyColor() { return QColor::fromRgba(0xFFFFB800); }

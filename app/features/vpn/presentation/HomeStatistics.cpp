@@ -28,9 +28,12 @@ HomeStatistics::HomeStatistics(const ConnectionState& state) {
     waveAmplitude_ = std::clamp(double(stats.download) / kFullWaveBytes, 0.0, 1.0);
 }
 
+qint64 HomeStatistics::elapsedSeconds(const std::optional<QDateTime>& startedAt, const QDateTime& now) {
+    return startedAt && startedAt->isValid() ? std::max<qint64>(startedAt->secsTo(now), 0) : 0;
+}
+
 QString HomeStatistics::elapsedText(const std::optional<QDateTime>& startedAt, const QDateTime& now) {
-    const qint64 seconds =
-        startedAt && startedAt->isValid() ? std::max<qint64>(startedAt->secsTo(now), 0) : 0;
+    const qint64 seconds = elapsedSeconds(startedAt, now);
     return twoDigits(seconds / 3600) + QLatin1Char(':') + twoDigits(seconds / 60 % 60) + QLatin1Char(':') +
            twoDigits(seconds % 60);
 }

@@ -25,6 +25,8 @@ public:
     // Time since the connection started as HH:MM:SS, hours not wrapped at 24 nor capped at 99. Unknown
     // or future start times read 00:00:00: a clock that went backwards must not show a negative time.
     static QString elapsedText(const std::optional<QDateTime>& startedAt, const QDateTime& now);
+    // The same time in whole seconds.
+    static qint64 elapsedSeconds(const std::optional<QDateTime>& startedAt, const QDateTime& now);
 
 private:
     QString upload_ = noValue;

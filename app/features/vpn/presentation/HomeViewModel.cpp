@@ -39,6 +39,7 @@ QString failureReason(const QString& message) {
         {QStringLiteral("dns_failed"), &AppL10n::failureDnsFailed},
         {QStringLiteral("auth_cancelled"), &AppL10n::failureAuthCancelled},
         {QStringLiteral("helper_install_failed"), &AppL10n::failureHelperInstall},
+        {QStringLiteral("no_engine"), &AppL10n::failureNoEngine},
         {QStringLiteral("config_write_failed"), &AppL10n::failureConfigWrite},
         {QStringLiteral("start_failed"), &AppL10n::failureStart},
         {QStringLiteral("reconnect_failed"), &AppL10n::failureReconnect},

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QPointer>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -288,6 +290,14 @@ private slots:
         QCOMPARE(reader.format(), QByteArray("png"));
         const QImage image = reader.read();
         QCOMPARE(image.size(), view_->size() * view_->devicePixelRatio());
+    }
+
+    void collectGarbageFreesWhatScriptsNoLongerReach() {
+        QPointer<QObject> unreached = new QObject;
+        (void)view_->engine()->newQObject(unreached);
+        const json answer = client_.collectGarbage();
+        QVERIFY2(ok(answer), qPrintable(describe(answer)));
+        QTRY_VERIFY(unreached.isNull());
     }
 
     void answersEveryLineInOrderHoweverItArrives() {

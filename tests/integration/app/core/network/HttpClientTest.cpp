@@ -162,6 +162,30 @@ private slots:
         QCOMPARE(failureOf(client.send(request)), std::optional<Failure>(UnknownFailure()));
     }
 
+    void connectionsAreLetGoOnlyOnceIdle_data() {
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<bool>("sameConnection");
+        QTest::newRow("requests close together share a connection") << 60'000 << true;
+        QTest::newRow("after the idle time a request opens a new one") << 20 << false;
+    }
+
+    void connectionsAreLetGoOnlyOnceIdle() {
+        QFETCH(int, idleMs);
+        QFETCH(bool, sameConnection);
+        TestHttpServer server(TestHttpServer::Tls::SelfSigned);
+        server.route("GET", "/api/v1/ok", CannedResponse{200, "{}"});
+        PinningTransport transport({QString::fromLatin1(server.certificateSha256())},
+                                   std::chrono::milliseconds(idleMs));
+        HttpClient client(transport, optionsFor(server.baseUrl()));
+        await(client.get("/ok"));
+        // Long enough for the short idle time to pass between the two requests.
+        QTest::qWait(200);
+        await(client.get("/ok"));
+        const QList<RecordedRequest> requests = server.requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].clientPort == requests[1].clientPort, sameConnection);
+    }
+
     void eventLoopKeepsRunningDuringARequest() {
         TestHttpServer server;
         server.route("GET", "/api/v1/users/me", CannedResponse{200, "{}", "application/json", 300});
