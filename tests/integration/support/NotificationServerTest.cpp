@@ -140,8 +140,9 @@ private slots:
         QVERIFY(second != 0 && second != first && second != first + 1000);
 
         QCOMPARE(call("CloseNotification", {first}).type(), QDBusMessage::ReplyMessage);
-        QVERIFY(bus.settle());
-        QCOMPARE(bus.closings, Closings({{first, 3}}));
+        // The signal goes out before the answer, but the bus connection may hand it over after it.
+        QTRY_COMPARE_WITH_TIMEOUT(bus.closings, Closings({{first, 3}}),
+                                  int(std::chrono::milliseconds(kLimit).count()));
         QCOMPARE(call("CloseNotification", {first}).type(), QDBusMessage::ErrorMessage);
         // Nor does a closed one, and its number is not given again.
         const uint third = notify(first, "Three");
