@@ -8,6 +8,7 @@
 // disconnects in between. Printed as plain lines; Google Benchmark's options, which ./dev bench passes
 // to every benchmark, are ignored.
 #include "Await.h"
+#include "ControlWatch.h"
 #include "DevServerProcess.h"
 #include "HostThread.h"
 #include "NetworkNamespace.h"
@@ -36,15 +37,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <mutex>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/inotify.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace kestrow;
 using namespace kestrow::testing;
+using kestrow::bench::ControlWatch;
 using namespace std::chrono_literals;
 
 namespace {
@@ -57,6 +53,17 @@ constexpr double kGoalMs = 30.0;
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// From the first connect request after `since` to the first "up" after that request.
+std::optional<double> helperMs(const ControlWatch& watch, Clock::time_point since) {
+    const std::optional<Clock::time_point> request = watch.requestAfter(since);
+    if (!request)
+        return std::nullopt;
+    const std::optional<Clock::time_point> up = watch.upAfter(*request);
+    if (!up)
+        return std::nullopt;
+    return millisecondsBetween(*request, *up);
 }
 
 struct Span {
@@ -127,78 +134,6 @@ private:
     std::function<void()> answered_;
     std::multimap<Key, Clock::time_point> open_;
     std::vector<std::pair<Key, Span>> done_;
-};
-
-// The host's connect requests and the helper's "up" as they land in the control folder, timed on a
-// thread of its own so that neither event loop delays the moments.
-class ControlWatch {
-public:
-    explicit ControlWatch(const QString& folder)
-        : folder_(folder)
-        , inotify_(inotify_init1(IN_CLOEXEC))
-        , stop_(eventfd(0, EFD_CLOEXEC)) {
-        if (inotify_ < 0 || stop_ < 0 ||
-            inotify_add_watch(inotify_, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO) < 0)
-            throw std::runtime_error("cannot watch " + folder.toStdString());
-        thread_ = std::thread([this] { run(); });
-    }
-    ~ControlWatch() {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(stop_, &one, sizeof one);
-        thread_.join();
-        ::close(inotify_);
-        ::close(stop_);
-    }
-    ControlWatch(const ControlWatch&) = delete;
-    ControlWatch& operator=(const ControlWatch&) = delete;
-
-    // From the first connect request after `since` to the first "up" after it.
-    std::optional<double> helperMs(Clock::time_point since) const {
-        const std::lock_guard lock(mutex_);
-        const auto request = std::find_if(requests_.begin(), requests_.end(),
-                                          [&](Clock::time_point at) { return at >= since; });
-        if (request == requests_.end())
-            return std::nullopt;
-        const auto up =
-            std::find_if(ups_.begin(), ups_.end(), [&](Clock::time_point at) { return at >= *request; });
-        if (up == ups_.end())
-            return std::nullopt;
-        return millisecondsBetween(*request, *up);
-    }
-
-private:
-    void run() {
-        alignas(inotify_event) char buffer[4096];
-        for (;;) {
-            pollfd watched[2] = {{inotify_, POLLIN, 0}, {stop_, POLLIN, 0}};
-            if (::poll(watched, 2, -1) < 0 || (watched[1].revents & POLLIN))
-                return;
-            const ssize_t length = ::read(inotify_, buffer, sizeof buffer);
-            const Clock::time_point now = Clock::now();
-            for (ssize_t offset = 0; offset < length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-                offset += ssize_t(sizeof(inotify_event) + event->len);
-                const std::string_view name = event->len ? event->name : "";
-                const std::lock_guard lock(mutex_);
-                if (name == "connect" && (event->mask & IN_CREATE))
-                    requests_.push_back(now);
-                else if (name == "status" && (event->mask & IN_MOVED_TO) && statusIsUp())
-                    ups_.push_back(now);
-            }
-        }
-    }
-    bool statusIsUp() const {
-        QFile status(folder_ + QStringLiteral("/status"));
-        return status.open(QIODevice::ReadOnly) && status.readAll().trimmed() == "up";
-    }
-
-    QString folder_;
-    int inotify_;
-    int stop_;
-    std::thread thread_;
-    mutable std::mutex mutex_;
-    std::vector<Clock::time_point> requests_;
-    std::vector<Clock::time_point> ups_;
 };
 
 // Runs the event loop until `done` holds, looked at again on every wake(); false when the limit passed.
@@ -350,7 +285,7 @@ public:
         if (!protectedAt_)
             return QStringLiteral("the connect did not reach PROTECTED: ") + bloc_->state().message() + "\n" +
                    QString::fromUtf8(daemon_->log());
-        const std::optional<double> helper = watch_->helperMs(tap);
+        const std::optional<double> helper = helperMs(*watch_, tap);
         if (!helper)
             return QStringLiteral("the helper's request and \"up\" were not both seen");
         const Round round{.totalMs = millisecondsBetween(tap, *protectedAt_),
