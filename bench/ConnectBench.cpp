@@ -11,6 +11,7 @@
 #include "ControlWatch.h"
 #include "DevServerProcess.h"
 #include "HostThread.h"
+#include "Moments.h"
 #include "NetworkNamespace.h"
 #include "OwnKeyring.h"
 #include "SignedHttp.h"
@@ -40,20 +41,14 @@
 
 using namespace kestrow;
 using namespace kestrow::testing;
-using kestrow::bench::ControlWatch;
+using namespace kestrow::bench;
 using namespace std::chrono_literals;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kCountedConnects = 7;
 constexpr std::chrono::milliseconds kStepLimit{45000};
 constexpr double kGoalMs = 30.0;
-
-double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
 
 // From the first connect request after `since` to the first "up" after that request.
 std::optional<double> helperMs(const ControlWatch& watch, Clock::time_point since) {
@@ -167,19 +162,6 @@ struct Round {
     double helperMs = 0;
     double overheadMs() const { return totalMs - backendMs - helperMs; }
 };
-
-struct Figures {
-    double median;
-    double min;
-    double max;
-};
-
-Figures figuresOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.front(), values.back()};
-}
 
 void printLine(const char* what, const std::vector<Round>& rounds, double (*of)(const Round&),
                const char* after = "") {

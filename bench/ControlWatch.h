@@ -1,10 +1,11 @@
 // A benchmark's view of the host's control folder, shared by the connect and the recovery benchmarks.
 #pragma once
 
+#include "Moments.h"
+
 #include <QFile>
 #include <QString>
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <poll.h>
@@ -22,8 +23,6 @@ namespace kestrow::bench {
 // its own so that neither event loop delays the moments.
 class ControlWatch {
 public:
-    using Clock = std::chrono::steady_clock;
-
     explicit ControlWatch(const QString& folder)
         : folder_(folder)
         , inotify_(inotify_init1(IN_CLOEXEC))

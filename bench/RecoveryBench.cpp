@@ -9,6 +9,7 @@
 // KESTROW_BENCH_SUSPEND_SECONDS, 60 unless set; 0 leaves it out) are printed as plain lines; Google
 // Benchmark's options, which ./dev bench passes to every benchmark, are ignored.
 #include "ControlWatch.h"
+#include "Moments.h"
 #include "NetworkNamespace.h"
 #include "SimulatedTunnelServer.h"
 #include "Uplink.h"
@@ -33,13 +34,11 @@
 #include <vector>
 
 using namespace kestrow::testing;
-using kestrow::bench::ControlWatch;
+using namespace kestrow::bench;
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 5;
 constexpr double kGoalMs = 3000;
@@ -57,10 +56,6 @@ const Uplink kWired{
     .clientEnd = "wired0", .networkEnd = "wired1", .clientIpv4 = "192.0.2.2", .gatewayIpv4 = "192.0.2.1"};
 const Uplink kRadio{
     .clientEnd = "radio0", .networkEnd = "radio1", .clientIpv4 = "198.18.0.2", .gatewayIpv4 = "198.18.0.1"};
-
-double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
 
 std::chrono::seconds suspendLength() {
     const QByteArray asked = qgetenv("KESTROW_BENCH_SUSPEND_SECONDS");
@@ -129,19 +124,6 @@ struct Recovery {
     std::optional<double> requestMs;
     std::optional<double> upMs;
 };
-
-struct Figures {
-    double median;
-    double min;
-    double max;
-};
-
-Figures figuresOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.front(), values.back()};
-}
 
 void printFigures(const char* what, const std::vector<Recovery>& runs) {
     std::vector<double> totals;
