@@ -166,7 +166,7 @@ private slots:
         QTest::addColumn<int>("idleMs");
         QTest::addColumn<bool>("sameConnection");
         QTest::newRow("requests close together share a connection") << 60'000 << true;
-        QTest::newRow("after the idle time a request opens a new one") << 20 << false;
+        QTest::newRow("after the idle time a request opens a new one") << 0 << false;
     }
 
     void connectionsAreLetGoOnlyOnceIdle() {
@@ -178,8 +178,10 @@ private slots:
                                    std::chrono::milliseconds(idleMs));
         HttpClient client(transport, optionsFor(server.baseUrl()));
         await(client.get("/ok"));
-        // Long enough for the short idle time to pass between the two requests.
-        QTest::qWait(200);
+        // The first answer goes first, as it long has when a real idle minute ends; then a due idle timer
+        // fires.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         await(client.get("/ok"));
         const QList<RecordedRequest> requests = server.requests();
         QCOMPARE(requests.size(), 2);
