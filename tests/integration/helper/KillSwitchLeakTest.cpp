@@ -29,6 +29,8 @@ constexpr quint16 kTunnelPort = 51820;
 constexpr quint16 kMarkerPort = 9;
 const QString kWorld = QStringLiteral("198.51.100.7");
 constexpr quint16 kWorldPort = 40404;
+// Rounds of outside traffic (one of each kind every 10 ms) that a phase lets go out while it lasts.
+constexpr int kRoundsPerWindow = 30;
 
 const Uplink kUplink{.clientEnd = "up0",
                      .networkEnd = "up1",
@@ -162,7 +164,7 @@ private slots:
         QCOMPARE(::kill(pid_t(engines.first()), SIGKILL), 0);
         QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("down"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!client_->interfaceWithAddress(kTunnelAddress), 10000);
-        QTest::qWait(300);
+        traffic_->awaitRounds(kRoundsPerWindow);
         QVERIFY(endPhase("engine killed, tunnel down"));
         QVERIFY(tunnelRestarted({}));
         QVERIFY(tunnelCarries());
@@ -170,7 +172,7 @@ private slots:
 
         daemon_.reset();
         QCOMPARE(killSwitchPresent(*client_), killSwitch);
-        QTest::qWait(300);
+        traffic_->awaitRounds(kRoundsPerWindow);
         QVERIFY(endPhase("helper stopped"));
         startDaemon();
         QVERIFY(tunnelRestarted({}));
@@ -180,7 +182,7 @@ private slots:
         // A short drop of the link: the engine moves its way to the server onto the network as it comes
         // back and the tunnel goes on.
         client_->ip({"link", "set", kUplink.clientEnd, "down"});
-        QTest::qWait(300);
+        traffic_->awaitRounds(kRoundsPerWindow);
         client_->ip({"link", "set", kUplink.clientEnd, "up"});
         client_->ip({"route", "replace", "default", "via", kUplink.gatewayIpv4});
         QVERIFY(tunnelCarries());
@@ -193,7 +195,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(daemon_->status(), QStringLiteral("down"), 10000);
         QVERIFY(daemon_->log().contains("an engine exited with status 3"));
         plugIn(*client_, *network_, kUplink);
-        QTest::qWait(300);
+        traffic_->awaitRounds(kRoundsPerWindow);
         QVERIFY(endPhase("uplink away and back, tunnel down"));
         QVERIFY(tunnelRestarted({}));
         QVERIFY(tunnelCarries());

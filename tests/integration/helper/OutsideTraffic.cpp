@@ -82,6 +82,12 @@ void OutsideTraffic::sendMarker() {
     markerSent_.wait(lock, [&] { return markersSent_ >= wanted; });
 }
 
+void OutsideTraffic::awaitRounds(int count) {
+    std::unique_lock lock(mutex_);
+    const quint64 until = rounds_ + quint64(count);
+    roundSent_.wait(lock, [&] { return rounds_ >= until; });
+}
+
 void OutsideTraffic::run(int world, int ipv6Socket) {
     const sockaddr_in worldAddress = ipv4(targets_.worldIpv4, targets_.worldPort);
     const sockaddr_in resolver = ipv4(targets_.resolverIpv4, 53);
@@ -94,6 +100,8 @@ void OutsideTraffic::run(int world, int ipv6Socket) {
         sendTo(ipv6Socket, host, kDatagram, sizeof kDatagram);
         {
             const std::lock_guard lock(mutex_);
+            ++rounds_;
+            roundSent_.notify_all();
             if (markersSent_ < markersWanted_) {
                 sendTo(world, marker, kDatagram, sizeof kDatagram);
                 markersSent_ = markersWanted_;

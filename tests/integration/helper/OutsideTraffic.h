@@ -37,6 +37,8 @@ public:
     // Has a marker sent right after the next round, and returns once it is sent: a network that counts the
     // marker has seen the rounds before it too.
     void sendMarker();
+    // Returns once this many more rounds have gone out: a window in which any leak would have shown.
+    void awaitRounds(int count);
 
 private:
     void run(int world, int ipv6);
@@ -48,6 +50,8 @@ private:
     std::condition_variable markerSent_;
     int markersWanted_ = 0;
     int markersSent_ = 0;
+    quint64 rounds_ = 0;
+    std::condition_variable roundSent_;
     std::thread thread_;
 };
 
