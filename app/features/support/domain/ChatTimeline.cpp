@@ -6,7 +6,7 @@ namespace kestrow::chattimeline {
 
 namespace {
 
-// English whatever the language: these headings are not translated.
+// English whatever the language, as the chat's other dates are.
 constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -26,12 +26,12 @@ bool opensDay(const QList<ChatMessage>& messages, qsizetype index) {
     return !previous || localDay(*previous) != localDay(*created);
 }
 
-QString dayHeading(QDate day, QDate today) {
+QString dayHeading(QDate day, QDate today, const RecentDayNames& names) {
     const qint64 daysAgo = day.daysTo(today);
     if (daysAgo == 0)
-        return QStringLiteral("Today");
+        return names.today;
     if (daysAgo == 1)
-        return QStringLiteral("Yesterday");
+        return names.yesterday;
     QString heading = QStringLiteral("%1 %2").arg(QLatin1String(kMonths.at(day.month() - 1))).arg(day.day());
     if (day.year() != today.year())
         heading += QStringLiteral(", %1").arg(day.year());

@@ -15,8 +15,14 @@ namespace kestrow::chattimeline {
 // calendar day than the one before it; an undated message never does.
 bool opensDay(const QList<ChatMessage>& messages, qsizetype index);
 
-// "Today", "Yesterday", else "Dec 31", with ", 2024" when the year is not today's.
-QString dayHeading(QDate day, QDate today);
+// What the two nearest days are called in the reader's language.
+struct RecentDayNames {
+    QString today;
+    QString yesterday;
+};
+
+// Today's or yesterday's name, else "Dec 31", with ", 2024" when the year is not today's.
+QString dayHeading(QDate day, QDate today, const RecentDayNames& names);
 
 // 12-hour clock: "12:07 AM", "2:05 PM".
 QString clockTime(QTime time);

@@ -1,5 +1,6 @@
 #include "features/support/presentation/ChatMessageListModel.h"
 
+#include "core/i18n/Texts.h"
 #include "features/support/domain/ChatTimeline.h"
 
 #include <QDate>
@@ -16,6 +17,15 @@ QString kindOf(const ChatMessage& message) {
 }
 
 } // namespace
+
+ChatMessageListModel::ChatMessageListModel(QObject* parent)
+    : QAbstractListModel(parent) {
+    // The headings name today and yesterday in the language chosen, which may change while the chat shows.
+    connect(&Texts::instance(), &Texts::currentChanged, this, [this] {
+        if (!messages_.isEmpty())
+            emit dataChanged(index(0), index(int(messages_.size()) - 1), {DayHeadingRole});
+    });
+}
 
 int ChatMessageListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(messages_.size());
@@ -35,7 +45,9 @@ QVariant ChatMessageListModel::data(const QModelIndex& index, int role) const {
                                  : QString();
     case DayHeadingRole:
         return chattimeline::opensDay(messages_, index.row())
-                   ? chattimeline::dayHeading(message.createdAt->toLocalTime().date(), QDate::currentDate())
+                   ? chattimeline::dayHeading(message.createdAt->toLocalTime().date(), QDate::currentDate(),
+                                              {Texts::instance().current()->chatToday(),
+                                               Texts::instance().current()->chatYesterday()})
                    : QString();
     default:
         return {};

@@ -16,7 +16,7 @@ class ChatMessageListModel : public QAbstractListModel {
 public:
     enum Role { KindRole = Qt::UserRole + 1, BodyRole, TimeRole, DayHeadingRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    explicit ChatMessageListModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

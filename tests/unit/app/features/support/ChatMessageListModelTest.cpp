@@ -2,6 +2,8 @@
 // place, so the list keeps its place; any other change resets it.
 #include "features/support/presentation/ChatMessageListModel.h"
 
+#include "core/i18n/Texts.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -81,6 +83,23 @@ private slots:
         QVERIFY(!role(0, ChatMessageListModel::TimeRole).isEmpty());
         QVERIFY(role(2, ChatMessageListModel::TimeRole).isEmpty());
         QVERIFY(role(2, ChatMessageListModel::DayHeadingRole).isEmpty());
+    }
+
+    // An open chat names today in the language the user switches to.
+    void todaysHeadingFollowsTheLanguage() {
+        Texts::instance().setLocale(QLocale(QLocale::English));
+        ChatMessageListModel model;
+        const QDateTime now = QDateTime::currentDateTime();
+        model.replace({ChatMessage{.senderType = "user", .body = "Hello", .createdAt = now}});
+        const auto heading = [&] {
+            return model.index(0).data(ChatMessageListModel::DayHeadingRole).toString();
+        };
+        QCOMPARE(heading(), QString("Today"));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        Texts::instance().setLocale(QLocale(QLocale::German));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(heading(), QString("Heute"));
+        Texts::instance().setLocale(QLocale(QLocale::English));
     }
 };
 

@@ -47,8 +47,8 @@ private slots:
     void dayHeadings_data() {
         QTest::addColumn<QDate>("day");
         QTest::addColumn<QString>("heading");
-        QTest::newRow("today") << QDate(2026, 3, 1) << "Today";
-        QTest::newRow("yesterday across a month") << QDate(2026, 2, 28) << "Yesterday";
+        QTest::newRow("today") << QDate(2026, 3, 1) << "Heute";
+        QTest::newRow("yesterday across a month") << QDate(2026, 2, 28) << "Gestern";
         QTest::newRow("earlier this year") << QDate(2026, 2, 27) << "Feb 27";
         QTest::newRow("last year") << QDate(2025, 12, 31) << "Dec 31, 2025";
         QTest::newRow("tomorrow") << QDate(2026, 3, 2) << "Mar 2";
@@ -56,7 +56,7 @@ private slots:
     void dayHeadings() {
         QFETCH(QDate, day);
         QFETCH(QString, heading);
-        QCOMPARE(dayHeading(day, QDate(2026, 3, 1)), heading);
+        QCOMPARE(dayHeading(day, QDate(2026, 3, 1), {"Heute", "Gestern"}), heading);
     }
 
     void clockTimes_data() {
