@@ -39,6 +39,8 @@
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
+#include <functional>
+#include <optional>
 
 // The QML modules are static plugins inside this library.
 Q_IMPORT_QML_PLUGIN(Kestrow_CorePlugin)
@@ -76,14 +78,16 @@ void reportCrash(const QString& error, const QString& source, const std::optiona
 
 // Over the first screen after the splash, which stays long enough to be read; before it the window may not
 // even be shown.
-void showOverFirstScreen(const QString& text) {
+// The notice is worded when the first screen shows, in the language the user reads by then.
+void showOverFirstScreen(std::function<std::optional<QString>()> notice) {
     AppRouter* router = serviceRegistry().get<AppRouter>().get();
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(router, &AppRouter::locationChanged, router, [router, connection, text] {
+    *connection = QObject::connect(router, &AppRouter::locationChanged, router, [router, connection, notice] {
         if (router->location().isEmpty() || router->location() == QStringLiteral("/"))
             return;
         QObject::disconnect(*connection);
-        MessageBar::instance().showError(text);
+        if (const std::optional<QString> text = notice())
+            MessageBar::instance().showError(*text);
     });
 }
 
@@ -150,9 +154,7 @@ QCoro::Task<> appMain(channel::BinaryMessenger& messenger, QQuickView& view) {
     configureDependencies(messenger);
     // Owned by the window, which the host closes before the pipe under the channel.
     startRemoteControl(serviceRegistry(), &view);
-    if (const std::optional<QString> unreadable =
-            PreferenceNotices::unreadableAtStart(PreferenceStore::instance()))
-        showOverFirstScreen(*unreadable);
+    showOverFirstScreen([] { return PreferenceNotices::unreadableAtStart(PreferenceStore::instance()); });
     AppConfig::initialize();
     // Before anything talks to the backend, whose failures may be worth a report.
     DiagnosticsService::configure(

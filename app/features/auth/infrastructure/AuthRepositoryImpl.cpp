@@ -1,5 +1,6 @@
 #include "AuthRepositoryImpl.h"
 
+#include "core/i18n/Texts.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
 #include "core/utils/Attempt.h"
@@ -13,17 +14,10 @@ namespace kestrow {
 
 namespace {
 
-const QString kKeychainThisRunOnly =
-    QStringLiteral("Signed in for this run only: the system keychain could not be used, so you will need to "
-                   "sign in again next time.");
-const QString kChoiceThisRunOnly =
-    QStringLiteral("Signed in for this run only: your choice to stay signed in could not be saved to %1.");
-const QString kForgetNotSaved = QStringLiteral(
-    "Not signed in: your choice not to stay signed in could not be saved to %1, so the next "
-    "start would sign you in again. Tick \"Remember me\" or make the file writable, then try again.");
-const QString kKeychainUnread =
-    QStringLiteral("Your saved sign-in could not be read: the system keychain could not be used. It was not "
-                   "removed; unlock the keychain and restart to use it, or sign in again.");
+// Read when shown, so that they are in the language the user sees by then.
+AppL10n& texts() {
+    return *Texts::instance().current();
+}
 
 void log(const QString& line) {
     qDebug().noquote() << QStringLiteral("[AuthRepository] ") + line;
@@ -58,15 +52,16 @@ QCoro::Task<QString> AuthRepositoryImpl::storeSession(SignIn signIn, bool rememb
                       : preferences_.remove(SessionPreferences::kLastEmail));
     const bool keptAtNextStart = preferences_.getBool(SessionPreferences::kRememberMe).value_or(true);
     if (!rememberMe && keptAtNextStart)
-        throw Failure(CacheFailure(kForgetNotSaved.arg(preferences_.filePath())));
+        throw Failure(
+            CacheFailure(texts().noticeForgetNotSaved().arg(preferences_.filePath(), texts().rememberMe())));
 
     const SecureStorage::Kept tokens =
         co_await storage->saveTokens(signIn.tokens.accessToken, signIn.tokens.refreshToken);
     const SecureStorage::Kept email = co_await storage->saveUserSession(signIn.user.email());
     if (tokens == SecureStorage::Kept::ThisRunOnly || email == SecureStorage::Kept::ThisRunOnly)
-        co_return kKeychainThisRunOnly;
+        co_return texts().noticeKeychainThisRunOnly();
     if (rememberMe && !keptAtNextStart)
-        co_return kChoiceThisRunOnly.arg(preferences_.filePath());
+        co_return texts().noticeChoiceThisRunOnly().arg(preferences_.filePath());
     co_return QString();
 }
 
@@ -184,7 +179,7 @@ QCoro::Task<FoundSession> AuthRepositoryImpl::storedSession() {
                                [](const User& user) { return FoundSession{.user = user}; });
     } catch (const SecureStorageError& error) {
         log(QStringLiteral("session not read: ") + QString::fromUtf8(error.what()));
-        co_return FoundSession{.notice = kKeychainUnread};
+        co_return FoundSession{.notice = texts().noticeKeychainUnread()};
     } catch (...) {
         log(QStringLiteral("session not read: ") + describe(std::current_exception()));
     }

@@ -1,9 +1,14 @@
 // The preference file: typed round trips, type checks on read, and nothing lost to crashes or damage.
 #include "core/storage/PreferenceStore.h"
 
+#include "core/i18n/Texts.h"
+#include "core/storage/PreferenceNotices.h"
+#include "core/widgets/MessageBar.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -170,6 +175,31 @@ private slots:
         QVERIFY(!store.remove("ads_blocked_total"));
         QCOMPARE(store.getInt("ads_blocked_total"), std::optional<qint64>(5));
         QCOMPARE(reasons, QStringList(2, "its folder cannot be created"));
+    }
+
+    // What the user is told about the file reads in the language shown when it is told, which at start
+    // is chosen only after the file was read.
+    void noticesReadInTheLanguageShownWhenTheyAreTold() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        writeRaw(path, "{\"remember_me\": tr");
+        PreferenceStore store(path);
+        kestrow::PreferenceNotices::showWriteFailures(store);
+        kestrow::Texts::instance().setLocale(QLocale(QLocale::German));
+        const auto restoreEnglish =
+            qScopeGuard([] { kestrow::Texts::instance().setLocale(QLocale(QLocale::English)); });
+
+        QCOMPARE(kestrow::PreferenceNotices::unreadableAtStart(store).value_or(QString()),
+                 "Die Einstellungsdatei konnte nicht gelesen werden, daher gelten die Standardeinstellungen. "
+                 "Die beschädigte Datei wurde als " +
+                     path + ".corrupt aufbewahrt.");
+
+        // A folder where the file was set aside: nothing can be written there.
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(!store.setBool("remember_me", true));
+        QVERIFY2(
+            kestrow::MessageBar::instance().text().startsWith("Die Einstellungen konnten nicht in " + path),
+            qPrintable(kestrow::MessageBar::instance().text()));
     }
 };
 
