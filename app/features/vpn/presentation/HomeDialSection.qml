@@ -94,7 +94,7 @@ ColumnLayout {
             maxSweep: 90
             atBottom: true
             font.family: Theme.fontFamily
-            font.pixelSize: 11
+            font.pixelSize: 11 * Theme.textScale
             font.weight: Font.DemiBold
             font.letterSpacing: 2 * section.tracking
         }
