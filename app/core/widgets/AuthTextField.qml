@@ -48,6 +48,8 @@ Column {
         id: input
 
         objectName: field.fieldName
+        Accessible.name: field.label || field.hint
+        Accessible.description: field.errorText
         width: parent.width
         height: 50
         color: Theme.textPrimary
@@ -101,6 +103,9 @@ Column {
             width: 42
             height: 42
             visible: field.obscure
+            Accessible.name: Texts.current.showPassword
+            Accessible.checkable: true
+            Accessible.checked: field.revealed
             focusPolicy: Qt.NoFocus
             onClicked: field.revealed = !field.revealed
 

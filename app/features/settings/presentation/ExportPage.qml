@@ -38,6 +38,7 @@ RoutePage {
                 objectName: "exportCopy"
                 visible: page.ready
                 iconName: "copy"
+                Accessible.name: Texts.current.copy
                 tint: Theme.textPrimary
                 onClicked: page.vm.copy()
 

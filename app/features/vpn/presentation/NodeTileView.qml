@@ -31,6 +31,9 @@ FocusableTap {
     objectName: "node_" + nodeId
     implicitHeight: 72 * Theme.textScale
     radius: 14
+    // Read out as the row shows it: where the server is and how fast it answers, then the rest.
+    Accessible.name: hasLatency ? title + ", " + latencyText : title
+    Accessible.description: [subtitle, protocolBadge, loadText].filter(part => part !== "").join(", ")
     scale: tile.down ? 0.99 : 1
 
     Behavior on scale {
@@ -79,6 +82,10 @@ FocusableTap {
         width: 40
         height: 40
         radius: 20
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: Texts.current.favorites
+        Accessible.checkable: true
+        Accessible.checked: tile.favorite
         onClicked: tile.starToggled()
 
         Rectangle {
