@@ -22,7 +22,7 @@ const QStringList kMayEqualEnglish = {
     QStringLiteral("download"),      QStringLiteral("statUpload"),
     QStringLiteral("statDownload"),  QStringLiteral("megabitsPerSecond"),
     QStringLiteral("milliseconds"),  QStringLiteral("speedTestProvider"),
-    QStringLiteral("notifications"),
+    QStringLiteral("notifications"), QStringLiteral("menu"),
 };
 
 QList<QMetaProperty> keyProperties() {
