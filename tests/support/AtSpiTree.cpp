@@ -23,6 +23,8 @@ const QSet<QString> kInteractiveRoles{
     "push button",   "toggle button",   "check box",       "radio button", "entry", "text",
     "password text", "combo box",       "slider",          "spin button",  "link",  "list item",
     "menu item",     "check menu item", "radio menu item", "page tab"};
+const QSet<QString> kFieldRoles{"entry", "text", "password text"};
+const QSet<QString> kGroupRoles{"panel", "grouping", "form"};
 const QSet<QString> kDecorationRoles{"canvas", "image", "animation", "filler", "unknown", "drawing area"};
 
 struct Reference {
@@ -58,24 +60,30 @@ QString label(const AccessibleNode& node) {
     return node.name.isEmpty() ? node.role : QStringLiteral("%1 '%2'").arg(node.role, node.name);
 }
 
-// Calls `visit` with each node and the labels of the nodes above it.
-void walk(const AccessibleNode& node, QStringList& above,
-          const std::function<void(const AccessibleNode&, const QStringList&)>& visit) {
-    visit(node, above);
+// Calls `visit` with each node, the node above it (none for the root) and the labels of the nodes above.
+using Visit = std::function<void(const AccessibleNode&, const AccessibleNode*, const QStringList&)>;
+void walk(const AccessibleNode& node, const AccessibleNode* parent, QStringList& above, const Visit& visit) {
+    visit(node, parent, above);
     above << label(node);
     for (const AccessibleNode& child : node.children)
-        walk(child, above, visit);
+        walk(child, &node, above, visit);
     above.removeLast();
 }
 
-QStringList offenders(const AccessibleNode& root, const std::function<bool(const AccessibleNode&)>& offends) {
+QStringList offenders(const AccessibleNode& root,
+                      const std::function<bool(const AccessibleNode&, const AccessibleNode*)>& offends) {
     QStringList found;
     QStringList above;
-    walk(root, above, [&](const AccessibleNode& node, const QStringList& path) {
-        if (offends(node))
-            found << QStringLiteral("%1 at %2").arg(node.role, path.join(" > "));
-    });
+    walk(root, nullptr, above,
+         [&](const AccessibleNode& node, const AccessibleNode* parent, const QStringList& path) {
+             if (offends(node, parent))
+                 found << QStringLiteral("%1 at %2").arg(node.role, path.join(" > "));
+         });
     return found;
+}
+
+bool named(const AccessibleNode& node) {
+    return !node.name.trimmed().isEmpty();
 }
 
 } // namespace
@@ -138,22 +146,27 @@ std::optional<AccessibleNode> AtSpiTree::node(const QString& service, const QStr
 }
 
 QStringList namelessControls(const AccessibleNode& root) {
-    return offenders(root, [](const AccessibleNode& node) {
-        return kInteractiveRoles.contains(node.role) && node.name.trimmed().isEmpty();
+    return offenders(root, [](const AccessibleNode& node, const AccessibleNode* parent) {
+        if (!kInteractiveRoles.contains(node.role) || named(node))
+            return false;
+        // A field a reader meets inside a named group is announced by the group's name, as a field that
+        // hides its text must be.
+        const bool fieldInNamedGroup =
+            kFieldRoles.contains(node.role) && parent && kGroupRoles.contains(parent->role) && named(*parent);
+        return !fieldInNamedGroup;
     });
 }
 
 QStringList exposedDecorations(const AccessibleNode& root) {
-    return offenders(root, [](const AccessibleNode& node) {
-        return kDecorationRoles.contains(node.role) && node.name.trimmed().isEmpty() &&
-               node.children.isEmpty();
+    return offenders(root, [](const AccessibleNode& node, const AccessibleNode*) {
+        return kDecorationRoles.contains(node.role) && !named(node) && node.children.isEmpty();
     });
 }
 
 QStringList namesWithRole(const AccessibleNode& root, const QString& role) {
     QStringList names;
     QStringList above;
-    walk(root, above, [&](const AccessibleNode& node, const QStringList&) {
+    walk(root, nullptr, above, [&](const AccessibleNode& node, const AccessibleNode*, const QStringList&) {
         if (node.role == role)
             names << node.name;
     });

@@ -41,8 +41,8 @@ private:
 };
 
 // Controls a reader announces as nothing: an interactive role (button, switch, check box, radio button,
-// field, combo box, slider, link, list item, menu item, tab) without a name. One line each: its role and
-// where it sits.
+// field, combo box, slider, link, list item, menu item, tab) without a name, where a field may take its
+// name from the group it sits in. One line each: its role and where it sits.
 QStringList namelessControls(const AccessibleNode& root);
 // Painted decoration a reader stops on for nothing: a nameless node without children in the role of a
 // canvas, image, animation, filler or unknown item.

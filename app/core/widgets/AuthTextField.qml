@@ -28,6 +28,10 @@ Column {
     signal submitted()
 
     spacing: 6
+    // A field that hides its text has no name of its own for screen readers (Qt Quick Controls drop it),
+    // so the label names the group around it, which readers announce as the field takes the focus.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: field.label || field.hint
 
     function focusInput() {
         input.forceActiveFocus();

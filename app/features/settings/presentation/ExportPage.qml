@@ -82,6 +82,7 @@ RoutePage {
 
                 TextArea {
                     objectName: "exportText"
+                    Accessible.name: Texts.current.exportMyData
                     readOnly: true
                     selectByMouse: true
                     // JSON reads left to right in every language.
