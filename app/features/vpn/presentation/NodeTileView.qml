@@ -28,12 +28,16 @@ FocusableTap {
 
     readonly property color amber: "#F59E0B"
 
+    function followedBy(text: string, part: string): string {
+        return part === "" ? text : text === "" ? part : text + ", " + part;
+    }
+
     objectName: "node_" + nodeId
     implicitHeight: 72 * Theme.textScale
     radius: 14
     // Read out as the row shows it: where the server is and how fast it answers, then the rest.
     Accessible.name: hasLatency ? title + ", " + latencyText : title
-    Accessible.description: [subtitle, protocolBadge, loadText].filter(part => part !== "").join(", ")
+    Accessible.description: followedBy(followedBy(subtitle, protocolBadge), loadText)
     scale: tile.down ? 0.99 : 1
 
     Behavior on scale {
