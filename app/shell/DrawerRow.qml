@@ -15,6 +15,7 @@ FocusableTap {
 
     implicitHeight: 50 * Theme.textScale
     radius: 0
+    Accessible.name: row.label
 
     Rectangle {
         anchors.fill: parent

@@ -71,6 +71,15 @@ Rectangle {
         z: 1
     }
 
+    // What screen readers follow for news that comes unasked: while the message bar shows, its message;
+    // otherwise how protected the device is, in the words of the home screen's status. A reader announces
+    // the line when its name changes.
+    Item {
+        objectName: "accessibleStatus"
+        Accessible.role: Accessible.StatusBar
+        Accessible.name: MessageBar.shown ? MessageBar.text : ProtectionStatus.text
+    }
+
     Connections {
         target: Router
 

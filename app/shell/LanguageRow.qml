@@ -14,6 +14,11 @@ FocusableTap {
 
     implicitHeight: Math.max(56, texts.implicitHeight + 20) * Theme.textScale
     radius: 0
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: row.title
+    Accessible.description: row.subtitle
+    Accessible.checkable: true
+    Accessible.checked: row.ticked
 
     Rectangle {
         anchors.fill: parent

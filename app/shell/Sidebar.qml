@@ -91,6 +91,7 @@ Rectangle {
             Layout.bottomMargin: 4
             visible: account.hasEmail
             radius: 10
+            Accessible.name: account.email
             implicitHeight: accountRow.implicitHeight + 12
             onClicked: {
                 drawer.active = true;

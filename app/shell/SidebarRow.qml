@@ -14,6 +14,7 @@ FocusableTap {
 
     implicitHeight: 44 * Theme.textScale
     radius: 10
+    Accessible.name: row.label
 
     Rectangle {
         anchors.fill: parent

@@ -28,6 +28,7 @@ const QString kSigningKeyFile = QStringLiteral(KESTROW_E2E_SIGNING_KEY_FILE);
 const QString kDevDir = QStringLiteral(KESTROW_E2E_DEV_DIR);
 const QString kCertificatePins = QStringLiteral(KESTROW_E2E_CERT_PINS);
 const QString kWithKeyring = QStringLiteral(KESTROW_E2E_WITH_KEYRING);
+const QString kWithAccessibilityBus = QStringLiteral(KESTROW_E2E_WITH_ACCESSIBILITY_BUS);
 
 QString adminTokenFile() {
     return kDevDir + "/admin.token";
@@ -43,6 +44,25 @@ QString clientBinary() {
 
 QString socketPath(const QTemporaryDir& folder) {
     return folder.filePath("automation.sock");
+}
+
+QString accessibilityAddressFile(const QTemporaryDir& folder) {
+    return folder.filePath("accessibility-bus");
+}
+
+// An X server on a display nobody uses, which it picks itself and names on its output; its socket in
+// /tmp/.X11-unix is reached from inside the network namespace too.
+std::unique_ptr<QProcess> startDisplay(QString& name) {
+    auto server = std::make_unique<QProcess>();
+    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server->start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
+    const QDeadlineTimer deadline(std::chrono::seconds(20));
+    while (!server->canReadLine()) {
+        if (deadline.hasExpired() || !server->waitForReadyRead(int(deadline.remainingTime())))
+            throw std::runtime_error("Xvfb did not come up: " + server->errorString().toStdString());
+    }
+    name = ":" + QString::fromLatin1(server->readLine().trimmed());
+    return server;
 }
 
 QByteArray procFile(qint64 pid, const char* name) {
@@ -134,6 +154,9 @@ ClientSession::ClientSession(Options options)
         notifications_ = std::make_unique<NotificationStandIn>(folder_.filePath("notifications"),
                                                                home() + "/.local/share");
 
+    if (options.accessibility)
+        display_ = startDisplay(displayName_);
+
     if (options.helper) {
         writeVersionFile(folder_.filePath("state"));
         helper_ = std::make_unique<HelperDaemon>(network_, folder_.filePath("state"),
@@ -149,6 +172,12 @@ ClientSession::ClientSession(Options options)
 
 ClientSession::~ClientSession() {
     stopClient();
+    if (display_) {
+        display_->terminate();
+        if (!display_->waitForFinished(5000))
+            display_->kill();
+        display_->waitForFinished(5000);
+    }
     // A failure message is cut short; what the client printed goes to the log whole.
     if (QTest::currentTestFailed())
         qWarning().noquote() << "the client printed:\n" + QString::fromLocal8Bit(clientOutput());
@@ -162,7 +191,9 @@ std::optional<QString> ClientSession::startClient(std::chrono::milliseconds limi
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "HOME",
                              "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
         environment.remove(QString::fromLatin1(name));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QT_QPA_PLATFORM", display_ ? "xcb" : "offscreen");
+    if (display_)
+        environment.insert("DISPLAY", displayName_);
     environment.insert("KESTROW_STATE_DIR", folder_.filePath("state"));
     if (!systemLocale_.isEmpty()) {
         for (const char* name : {"LANG", "LC_ALL", "LC_MESSAGES"})
@@ -175,8 +206,13 @@ std::optional<QString> ClientSession::startClient(std::chrono::milliseconds limi
     client_.setProcessChannelMode(QProcess::MergedChannels);
     // A file, not a pipe: nobody drains a pipe while a test waits, and a full one would stall the client.
     client_.setStandardOutputFile(folder_.filePath("client.log"), QIODevice::Append);
+    QStringList launchers = clientLauncher_;
+    if (display_) {
+        QFile::remove(accessibilityAddressFile(folder_));
+        launchers = QStringList{kWithAccessibilityBus, accessibilityAddressFile(folder_)} + launchers;
+    }
     client_.start(NetworkNamespace::ipProgram(),
-                  network_.execArguments(QStringList{kWithKeyring, "--home", home()} + clientLauncher_ +
+                  network_.execArguments(QStringList{kWithKeyring, "--home", home()} + launchers +
                                          QStringList{clientBinary(), "--automation", socketPath(folder_)}));
     if (!client_.waitForStarted(10000))
         return QStringLiteral("the client did not start: ") + client_.errorString();
@@ -204,6 +240,21 @@ void ClientSession::stopClient() {
         ::kill(pid_t(pid), SIGKILL);
     survivors(left, std::chrono::seconds(5));
     client_.waitForFinished(5000);
+}
+
+std::optional<QString> ClientSession::accessibilityBusAddress(std::chrono::milliseconds limit) const {
+    if (!display_)
+        return std::nullopt;
+    QFile file(accessibilityAddressFile(folder_));
+    const QDeadlineTimer deadline(limit);
+    while (!file.exists()) {
+        if (deadline.hasExpired() || !clientRunning())
+            return std::nullopt;
+        QThread::msleep(20);
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll().trimmed());
 }
 
 QByteArray ClientSession::clientOutput() const {

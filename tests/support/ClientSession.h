@@ -41,6 +41,9 @@ public:
         // A command run in front of the client inside its keyring, which ends by executing the rest of its
         // command line (e.g. to note the moment the client is started). The client keeps its own process.
         QStringList clientLauncher;
+        // The client on an X display of the session's own (Xvfb, through xcb) instead of offscreen, with
+        // the accessibility bus of its session bus switched on as a screen reader switches it on.
+        bool accessibility = false;
     };
 
     // Why sessions cannot run here (not root; a build without development credentials or with a backend
@@ -85,6 +88,10 @@ public:
                                std::chrono::milliseconds limit = std::chrono::seconds(120)) const;
 
     AutomationClient& automation() { return automation_; }
+    // Where the running client's accessibility tree is read, once its session has switched the
+    // accessibility bus on; nothing without the accessibility option or when it does not come in time.
+    std::optional<QString>
+    accessibilityBusAddress(std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     // Everything the client printed (both streams) since the session began.
     QByteArray clientOutput() const;
 
@@ -116,6 +123,9 @@ private:
     QString systemLocale_;
     QMap<QString, QString> environment_;
     QStringList clientLauncher_;
+    // The X server of the accessibility option and its display's name; none without it.
+    std::unique_ptr<QProcess> display_;
+    QString displayName_;
     QProcess client_;
     AutomationClient automation_;
 };

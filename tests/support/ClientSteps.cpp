@@ -160,7 +160,16 @@ void openSettings(AutomationClient& client) {
 }
 
 void openDrawer(AutomationClient& client) {
-    const bool wide = isTrue(client.visible("sidebarAccount").value("value", json()));
+    // Wide windows open it from the sidebar, narrow ones from the home screen's menu; coming back from a
+    // page the shell showed without its sidebar, neither may show yet.
+    bool wide = false;
+    const bool either = QTest::qWaitFor(
+        [&] {
+            wide = isTrue(client.visible("sidebarAccount").value("value", json()));
+            return wide || isTrue(client.visible("homeMenu").value("value", json()));
+        },
+        int(kSettleLimit.count()));
+    QVERIFY2(either, "neither the sidebar's account button nor the home screen's menu shows");
     clickWhenShown(client, wide ? "sidebarAccount" : "homeMenu");
     // Its entries take clicks once it has slid all the way in.
     const AutomationClient::Poll open = client.waitFor(

@@ -20,7 +20,7 @@ RoutePage {
         implicitHeight: 44
         radius: 22
         focus: true
-        Accessible.name: "Back"
+        Accessible.name: Texts.current.back
         onClicked: Router.canPop() ? Router.pop() : Router.go("/home")
 
         AppIcon {

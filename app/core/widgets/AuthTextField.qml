@@ -28,6 +28,10 @@ Column {
     signal submitted()
 
     spacing: 6
+    // A field that hides its text has no name of its own for screen readers (Qt Quick Controls drop it),
+    // so the label names the group around it, which readers announce as the field takes the focus.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: field.label || field.hint
 
     function focusInput() {
         input.forceActiveFocus();
@@ -48,6 +52,8 @@ Column {
         id: input
 
         objectName: field.fieldName
+        Accessible.name: field.label || field.hint
+        Accessible.description: field.errorText
         width: parent.width
         height: 50
         color: Theme.textPrimary
@@ -101,6 +107,9 @@ Column {
             width: 42
             height: 42
             visible: field.obscure
+            Accessible.name: Texts.current.showPassword
+            Accessible.checkable: true
+            Accessible.checked: field.revealed
             focusPolicy: Qt.NoFocus
             onClicked: field.revealed = !field.revealed
 

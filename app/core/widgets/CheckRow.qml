@@ -22,6 +22,7 @@ Item {
         anchors.top: parent.top
         anchors.topMargin: Math.max(0, (label.font.pixelSize * 1.35 - height) / 2)
         checked: row.checked
+        Accessible.name: row.text
         onToggled: row.toggled(checked)
     }
 

@@ -21,6 +21,9 @@ Item {
         anchors.left: parent.left
         anchors.top: parent.top
         checked: row.checked
+        // The sentence beside the box, whose pieces are drawn apart so that two of them can be links.
+        Accessible.name: Texts.current.iAgreeToThe + Texts.current.termsOfUse + Texts.current.andWord
+                         + Texts.current.privacyPolicy + "."
         onToggled: row.toggled(checked)
     }
 

@@ -15,6 +15,9 @@ T.AbstractButton {
     property bool autofocus: false
     readonly property bool highlighted: enabled && (visualFocus || (activeFocus && Theme.tv))
 
+    // A button to screen readers unless the user says otherwise; the user names it with Accessible.name,
+    // since its content is drawn rather than told.
+    Accessible.role: Accessible.Button
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     padding: 0

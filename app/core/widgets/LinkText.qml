@@ -9,6 +9,7 @@ AbstractButton {
     property real pixelSize: 14
     property int weight: Font.DemiBold
 
+    Accessible.role: Accessible.Link
     focusPolicy: Qt.TabFocus
     hoverEnabled: true
     padding: 0

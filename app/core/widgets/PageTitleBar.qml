@@ -23,6 +23,7 @@ Item {
         width: 40
         height: 40
         radius: 20
+        Accessible.name: Texts.current.back
         onClicked: bar.back()
 
         Rectangle {

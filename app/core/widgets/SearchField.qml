@@ -12,6 +12,8 @@ TextField {
     // Names the button that empties the field, for scripts.
     property string clearName
 
+    Accessible.name: placeholderText
+
     signal cleared()
 
     implicitHeight: 48 * Theme.textScale
@@ -56,6 +58,7 @@ TextField {
         height: 36
         radius: 18
         visible: field.text.length > 0
+        Accessible.name: Texts.current.clearAll
         onClicked: field.cleared()
 
         Rectangle {

@@ -8,6 +8,7 @@
 #include "core/session/Session.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStorage.h"
+#include "core/widgets/ProtectionStatus.h"
 #include "features/vpn/application/ConnectionBloc.h"
 #include "features/vpn/application/ServerListCubit.h"
 #include "features/vpn/infrastructure/ConnectionRemoteDataSource.h"
@@ -16,6 +17,7 @@
 #include "features/vpn/infrastructure/VpnMethodChannel.h"
 #include "features/vpn/infrastructure/VpnRemoteDataSource.h"
 #include "features/vpn/infrastructure/VpnRepositoryImpl.h"
+#include "features/vpn/presentation/HomeDial.h"
 #include "features/vpn/presentation/HomeViewModel.h"
 #include "features/vpn/presentation/LocationViewModel.h"
 #include "features/vpn/presentation/PrivacyDashboardViewModel.h"
@@ -51,9 +53,16 @@ void registerVpn(ServiceRegistry& registry) {
             std::make_shared<ConnectionRemoteDataSource>(registry.get<ApiClient>()));
     });
     registry.registerLazySingleton<ConnectionBloc>([&registry] {
-        return std::make_shared<ConnectionBloc>(registry.get<ConnectionRepository>(),
-                                                registry.get<VpnPlatformInterface>(),
-                                                ConnectionPreferences(PreferenceStore::instance()));
+        auto connection = std::make_shared<ConnectionBloc>(
+            registry.get<ConnectionRepository>(), registry.get<VpnPlatformInterface>(),
+            ConnectionPreferences(PreferenceStore::instance()));
+        // The root view's status line follows the one connection from its first state on.
+        ProtectionStatus& status = ProtectionStatus::instance();
+        status.setReading(HomeDial::readingOf(connection->state()));
+        QObject::connect(
+            connection.get(), &ConnectionBloc::stateChanged, &status,
+            [&status](const ConnectionState& state) { status.setReading(HomeDial::readingOf(state)); });
+        return connection;
     });
     registry.registerFactory<ServerListCubit>(
         [&registry] { return std::make_shared<ServerListCubit>(registry.get<VpnRepository>()); });

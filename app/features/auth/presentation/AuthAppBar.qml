@@ -17,6 +17,7 @@ Item {
     AbstractButton {
         id: backButton
         objectName: bar.backName
+        Accessible.name: Texts.current.back
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         width: 40

@@ -25,6 +25,7 @@ RoutePage {
             AbstractButton {
                 id: backButton
                 objectName: "registerBack"
+                Accessible.name: Texts.current.back
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 width: 40

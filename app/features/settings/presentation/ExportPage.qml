@@ -38,6 +38,7 @@ RoutePage {
                 objectName: "exportCopy"
                 visible: page.ready
                 iconName: "copy"
+                Accessible.name: Texts.current.copy
                 tint: Theme.textPrimary
                 onClicked: page.vm.copy()
 
@@ -81,6 +82,7 @@ RoutePage {
 
                 TextArea {
                     objectName: "exportText"
+                    Accessible.name: Texts.current.exportMyData
                     readOnly: true
                     selectByMouse: true
                     // JSON reads left to right in every language.

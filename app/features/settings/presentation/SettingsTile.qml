@@ -17,6 +17,8 @@ FocusableTap {
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(56, label.implicitHeight + 28)
     radius: 14
+    Accessible.name: tile.title
+    Accessible.description: tile.subtitle
 
     Rectangle {
         anchors.fill: parent

@@ -62,6 +62,8 @@ RoutePage {
             Layout.topMargin: 16
             implicitHeight: 84
             radius: 16
+            Accessible.name: Texts.current.liveChat
+            Accessible.description: Texts.current.liveChatSubtitle
             onClicked: page.vm.openChat()
 
             Rectangle {
@@ -153,6 +155,7 @@ RoutePage {
                 implicitWidth: newTicketLabel.implicitWidth + 28
                 implicitHeight: 36
                 radius: 18
+                Accessible.name: Texts.current.openNewTicket
                 onClicked: newTicketSheet.start()
 
                 Rectangle {

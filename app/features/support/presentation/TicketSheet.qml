@@ -41,6 +41,7 @@ BottomSheet {
                 implicitWidth: 36
                 implicitHeight: 36
                 radius: 18
+                Accessible.name: Texts.current.close
                 onClicked: sheet.close()
 
                 Rectangle {

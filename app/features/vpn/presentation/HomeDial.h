@@ -2,6 +2,7 @@
 // dial asks for. Failed and Preparing look exactly like Idle: the dial only tells protected, busy or not.
 #pragma once
 
+#include "core/widgets/ProtectionStatus.h"
 #include "features/vpn/application/ConnectionState.h"
 
 #include <QColor>
@@ -14,9 +15,8 @@ class AppL10n;
 class HomeDial {
 public:
     enum class TapAction { None, Connect, Disconnect };
-    // What the dial tells: the tunnel is up, a connect (or a server switch not up yet) or a disconnect is
-    // under way, or nothing protects the user.
-    enum class Reading { Protected, Connecting, Disconnecting, Exposed };
+    // What the dial tells, the same reading the root view's status line gives.
+    using Reading = ProtectionStatus::Reading;
 
     static Reading readingOf(const ConnectionState& state);
 

@@ -35,6 +35,8 @@ ColumnLayout {
         implicitWidth: section.dialSize
         implicitHeight: section.dialSize
         radius: width / 2
+        Accessible.name: section.vm.connected ? Texts.current.disconnectVpn : Texts.current.connectVpn
+        Accessible.description: ProtectionStatus.text
         onClicked: section.vm.tapDial()
 
         DialGauge {

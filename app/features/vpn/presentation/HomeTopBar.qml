@@ -31,6 +31,7 @@ Item {
             objectName: "homeMenu"
             visible: bar.menuShown
             iconName: "menu"
+            Accessible.name: Texts.current.menu
             onClicked: bar.menuRequested()
         }
         ProfileAvatar {
@@ -58,6 +59,7 @@ Item {
             objectName: "homeSettings"
             visible: Router.hasRoute("/settings")
             iconName: "settings"
+            Accessible.name: Texts.current.settings
             onClicked: bar.vm.openSettings()
         }
     }

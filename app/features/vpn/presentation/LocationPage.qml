@@ -33,6 +33,7 @@ RoutePage {
             FocusableTap {
                 id: backButton
                 objectName: "locationBack"
+                Accessible.name: Texts.current.back
                 anchors.left: parent.left
                 anchors.leftMargin: -8
                 anchors.verticalCenter: parent.verticalCenter

@@ -18,6 +18,8 @@ FocusableTap {
     radius: height / 2
     implicitHeight: 52
     implicitWidth: Math.min(row.implicitWidth + 36, 420)
+    Accessible.name: vm.pillText
+    Accessible.description: vm.protocolBadge
     onClicked: vm.openLocations()
 
     Rectangle {

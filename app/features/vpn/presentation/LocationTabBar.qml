@@ -53,6 +53,10 @@ Rectangle {
                 width: bar.segment // qmllint disable unqualified
                 height: parent.height
                 radius: 9
+                Accessible.role: Accessible.PageTab
+                Accessible.name: bar.labels[tab.index] // qmllint disable unqualified
+                Accessible.checkable: true
+                Accessible.checked: tab.chosen
                 onClicked: bar.selected(index) // qmllint disable unqualified
 
                 Text {

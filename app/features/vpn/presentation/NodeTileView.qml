@@ -28,9 +28,16 @@ FocusableTap {
 
     readonly property color amber: "#F59E0B"
 
+    function followedBy(text: string, part: string): string {
+        return part === "" ? text : text === "" ? part : text + ", " + part;
+    }
+
     objectName: "node_" + nodeId
     implicitHeight: 72 * Theme.textScale
     radius: 14
+    // Read out as the row shows it: where the server is and how fast it answers, then the rest.
+    Accessible.name: hasLatency ? title + ", " + latencyText : title
+    Accessible.description: followedBy(followedBy(subtitle, protocolBadge), loadText)
     scale: tile.down ? 0.99 : 1
 
     Behavior on scale {
@@ -79,6 +86,10 @@ FocusableTap {
         width: 40
         height: 40
         radius: 20
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: Texts.current.favorites
+        Accessible.checkable: true
+        Accessible.checked: tile.favorite
         onClicked: tile.starToggled()
 
         Rectangle {

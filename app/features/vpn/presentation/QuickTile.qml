@@ -10,6 +10,7 @@ FocusableTap {
     property string label
 
     radius: 16
+    Accessible.name: tile.label
     implicitHeight: 88
     implicitWidth: 100
 

@@ -13,6 +13,8 @@ FocusableTap {
     property real loadFraction: 0
 
     objectName: "locationSmartPick"
+    Accessible.name: Texts.current.smartPick
+    Accessible.description: card.location
     implicitHeight: 76 * Theme.textScale
     radius: 16
     scale: card.down ? 0.99 : 1

@@ -22,7 +22,7 @@ const QStringList kMayEqualEnglish = {
     QStringLiteral("download"),      QStringLiteral("statUpload"),
     QStringLiteral("statDownload"),  QStringLiteral("megabitsPerSecond"),
     QStringLiteral("milliseconds"),  QStringLiteral("speedTestProvider"),
-    QStringLiteral("notifications"),
+    QStringLiteral("notifications"), QStringLiteral("menu"),
 };
 
 QList<QMetaProperty> keyProperties() {
@@ -67,7 +67,7 @@ private slots:
         for (const QMetaProperty& property : keyProperties())
             properties.append(QString::fromLatin1(property.name()));
         QCOMPARE(properties, keys);
-        QCOMPARE(properties.size(), 298);
+        QCOMPARE(properties.size(), 304);
     }
 
     void languages_data() {
