@@ -1,6 +1,7 @@
 #include "features/auth/presentation/CodeFlowViewModel.h"
 
 #include "core/error/Failure.h"
+#include "core/i18n/Texts.h"
 #include "core/widgets/MessageBar.h"
 #include "features/auth/domain/AccountCodes.h"
 
@@ -13,6 +14,10 @@ CodeFlowViewModel::CodeFlowViewModel(std::shared_ptr<AccountCodes> codes, Naviga
     : PageViewModel(parent)
     , codes_(std::move(codes))
     , navigator_(std::move(navigator)) {}
+
+QString CodeFlowViewModel::somethingWentWrong() {
+    return Texts::instance().current()->somethingWentWrong();
+}
 
 QCoro::Task<bool> CodeFlowViewModel::run(const Call& call, std::optional<QString> anyError) {
     setBusy(true);

@@ -26,7 +26,7 @@ public:
     using Call = std::function<QCoro::Task<>(AccountCodes& codes)>;
 
     // Shown for any error that is not a Failure from the backend.
-    static QString somethingWentWrong() { return QStringLiteral("Something went wrong. Please try again."); }
+    static QString somethingWentWrong();
 
     bool busy() const { return busy_; }
 

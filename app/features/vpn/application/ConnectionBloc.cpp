@@ -237,11 +237,11 @@ QCoro::Task<bool> ConnectionBloc::permissionGranted() {
     if (!self)
         co_return false;
     if (unavailable) {
-        emitState(ConnectionState::failed(QStringLiteral("VPN is not available on this platform yet.")));
+        emitState(ConnectionState::failed(Texts::instance().current()->vpnUnavailable()));
         co_return false;
     }
     if (!granted) {
-        emitState(ConnectionState::failed(QStringLiteral("VPN permission denied.")));
+        emitState(ConnectionState::failed(Texts::instance().current()->vpnPermissionDenied()));
         co_return false;
     }
     pendingConnection_.reset();
@@ -314,8 +314,7 @@ void ConnectionBloc::handleConnectError(std::exception_ptr error,
     try {
         std::rethrow_exception(error);
     } catch (const VpnUnavailableException&) {
-        restoreOrFail(previous,
-                      ConnectionState::failed(QStringLiteral("VPN is not available on this platform yet.")));
+        restoreOrFail(previous, ConnectionState::failed(Texts::instance().current()->vpnUnavailable()));
     } catch (const std::exception& other) {
         // C++ exceptions carry no stack trace; the error text is all there is to log.
         log(QStringLiteral("unexpected error: %1\n").arg(QString::fromUtf8(other.what())));
