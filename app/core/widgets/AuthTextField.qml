@@ -101,8 +101,16 @@ Column {
             width: 42
             height: 42
             visible: field.obscure
-            focusPolicy: Qt.NoFocus
+            // Tab reaches it after the field, so the keyboard can show the text too.
+            focusPolicy: Qt.TabFocus
             onClicked: field.revealed = !field.revealed
+            Keys.onReturnPressed: click()
+            Keys.onEnterPressed: click()
+
+            FocusRing {
+                radius: 10
+                shown: parent.visualFocus
+            }
 
             contentItem: Item {
                 AppIcon {

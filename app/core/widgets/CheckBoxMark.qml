@@ -1,4 +1,5 @@
-// A check box in the theme's colours, ticked with the accent; automation clicks it by its objectName.
+// A check box in the theme's colours, ticked with the accent; automation clicks it by its objectName. Space,
+// Enter and Return toggle it.
 import QtQuick
 import QtQuick.Controls
 import Kestrow.Core
@@ -29,4 +30,12 @@ CheckBox {
         }
     }
     contentItem: Item {}
+    Keys.onReturnPressed: box.click()
+    Keys.onEnterPressed: box.click()
+
+    FocusRing {
+        anchors.margins: -4
+        radius: 9
+        shown: box.visualFocus
+    }
 }

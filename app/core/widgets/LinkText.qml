@@ -1,4 +1,5 @@
-// A tappable piece of text in the accent colour, for links inside forms ("Sign up", "Terms of Use").
+// A tappable piece of text in the accent colour, for links inside forms ("Sign up", "Terms of Use"); Tab
+// reaches it, and Space, Enter and Return follow it.
 import QtQuick
 import QtQuick.Controls
 import Kestrow.Core
@@ -15,6 +16,14 @@ AbstractButton {
     implicitWidth: implicitContentWidth
     implicitHeight: implicitContentHeight
     opacity: enabled ? 1 : 0.5
+    Keys.onReturnPressed: link.click()
+    Keys.onEnterPressed: link.click()
+
+    FocusRing {
+        anchors.margins: -4
+        radius: 6
+        shown: link.visualFocus
+    }
 
     contentItem: Text {
         text: link.text

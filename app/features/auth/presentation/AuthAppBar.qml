@@ -37,6 +37,13 @@ Item {
             radius: 12
             color: backButton.hovered ? Theme.card : "transparent"
         }
+        Keys.onReturnPressed: click()
+        Keys.onEnterPressed: click()
+
+        FocusRing {
+            radius: 12
+            shown: backButton.visualFocus
+        }
     }
     Text {
         anchors.centerIn: parent

@@ -16,6 +16,8 @@ RoutePage {
         { icon: "devices", title: Texts.current.onboardingTitle3, body: Texts.current.onboardingBody3 }
     ]
 
+    firstFocus: nextButton
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background
@@ -139,6 +141,7 @@ RoutePage {
         }
 
         PrimaryButton {
+            id: nextButton
             objectName: "onboardingNext"
             width: parent.width
             text: page.vm && page.vm.lastSlide ? Texts.current.getStarted : Texts.current.next

@@ -83,6 +83,14 @@ Column {
             border.width: 1
             border.color: Theme.divider
         }
+        Keys.onReturnPressed: click()
+        Keys.onEnterPressed: click()
+
+        FocusRing {
+            anchors.margins: -4
+            radius: 18
+            shown: providerButton.visualFocus
+        }
     }
 
     ProviderButton {

@@ -233,7 +233,8 @@ private slots:
     void typingWithoutANameGoesToTheFocusedField() {
         qobject_cast<QQuickItem*>(sceneObject("submit"))->forceActiveFocus(Qt::OtherFocusReason);
         const json refused = client_.call({{"cmd", "type"}, {"text", "7"}});
-        QVERIFY2(!ok(refused) && refused["error"] == "nothing focused takes text", qPrintable(describe(refused)));
+        QVERIFY2(!ok(refused) && refused["error"] == "nothing focused takes text",
+                 qPrintable(describe(refused)));
 
         QVERIFY(ok(client_.call({{"cmd", "key"}, {"sequence", "Tab"}})));
         QVERIFY(client_.call({{"cmd", "focus"}})["objectName"] == "amount");
