@@ -37,10 +37,11 @@ Rectangle {
                 root.forceActiveFocus();
         }
     }
-    // Quits as the tray menu's Quit does; the desktop's standard sequence (Ctrl+Q).
+    // Quits as the tray menu's Quit does, on the sequence that menu shows. Not StandardKey.Quit: that is
+    // Ctrl+Q on Linux desktops but empty without a desktop theme (offscreen, for scripts).
     Shortcut {
         objectName: "quitShortcut"
-        sequences: [StandardKey.Quit]
+        sequence: "Ctrl+Q"
         context: Qt.ApplicationShortcut
         onActivated: Qt.quit()
     }

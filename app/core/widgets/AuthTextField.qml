@@ -94,6 +94,7 @@ Column {
         }
 
         AbstractButton {
+            id: revealButton
             objectName: field.fieldName + "Reveal"
             anchors.right: parent.right
             anchors.rightMargin: 4
@@ -104,12 +105,12 @@ Column {
             // Tab reaches it after the field, so the keyboard can show the text too.
             focusPolicy: Qt.TabFocus
             onClicked: field.revealed = !field.revealed
-            Keys.onReturnPressed: click()
-            Keys.onEnterPressed: click()
+            Keys.onReturnPressed: revealButton.clicked()
+            Keys.onEnterPressed: revealButton.clicked()
 
             FocusRing {
                 radius: 10
-                shown: parent.visualFocus
+                shown: revealButton.visualFocus
             }
 
             contentItem: Item {

@@ -30,8 +30,14 @@ CheckBox {
         }
     }
     contentItem: Item {}
-    Keys.onReturnPressed: box.click()
-    Keys.onEnterPressed: box.click()
+    Keys.onReturnPressed: box.flip()
+    Keys.onEnterPressed: box.flip()
+
+    // As a click does: the box changes and says so.
+    function flip() {
+        box.toggle();
+        box.toggled();
+    }
 
     FocusRing {
         anchors.margins: -4

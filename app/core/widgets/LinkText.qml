@@ -16,8 +16,8 @@ AbstractButton {
     implicitWidth: implicitContentWidth
     implicitHeight: implicitContentHeight
     opacity: enabled ? 1 : 0.5
-    Keys.onReturnPressed: link.click()
-    Keys.onEnterPressed: link.click()
+    Keys.onReturnPressed: link.clicked()
+    Keys.onEnterPressed: link.clicked()
 
     FocusRing {
         anchors.margins: -4

@@ -22,8 +22,8 @@ Button {
         if (!busy)
             activated();
     }
-    Keys.onReturnPressed: button.click()
-    Keys.onEnterPressed: button.click()
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 
     FocusRing {
         anchors.margins: -4

@@ -37,8 +37,8 @@ Item {
             radius: 12
             color: backButton.hovered ? Theme.card : "transparent"
         }
-        Keys.onReturnPressed: click()
-        Keys.onEnterPressed: click()
+        Keys.onReturnPressed: backButton.clicked()
+        Keys.onEnterPressed: backButton.clicked()
 
         FocusRing {
             radius: 12

@@ -43,6 +43,8 @@ RoutePage {
         anchors.left: parent.left
         anchors.right: parent.right
         clip: true
+        // Next and Skip are the keyboard's way through; the slides themselves are no stop of the tab chain.
+        activeFocusOnTab: false
         // Swipes and the view model's index follow each other without a binding, which a change of
         // layout direction would otherwise turn into a loop.
         onCurrentIndexChanged: {

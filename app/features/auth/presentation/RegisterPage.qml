@@ -46,8 +46,8 @@ RoutePage {
                     radius: 12
                     color: backButton.hovered ? Theme.card : "transparent"
                 }
-                Keys.onReturnPressed: click()
-                Keys.onEnterPressed: click()
+                Keys.onReturnPressed: backButton.clicked()
+                Keys.onEnterPressed: backButton.clicked()
 
                 FocusRing {
                     radius: 12

@@ -83,8 +83,8 @@ Column {
             border.width: 1
             border.color: Theme.divider
         }
-        Keys.onReturnPressed: click()
-        Keys.onEnterPressed: click()
+        Keys.onReturnPressed: providerButton.clicked()
+        Keys.onEnterPressed: providerButton.clicked()
 
         FocusRing {
             anchors.margins: -4

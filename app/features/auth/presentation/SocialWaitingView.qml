@@ -68,8 +68,8 @@ Rectangle {
             onClicked: view.vm.cancel()
             KeyNavigation.tab: cancelButton
             KeyNavigation.backtab: cancelButton
-            Keys.onReturnPressed: click()
-            Keys.onEnterPressed: click()
+            Keys.onReturnPressed: cancelButton.clicked()
+            Keys.onEnterPressed: cancelButton.clicked()
 
             FocusRing {
                 anchors.margins: -4
