@@ -11,10 +11,18 @@ RoutePage {
     readonly property PasswordResetViewModel vm: viewModel // qmllint disable type
     readonly property string step: vm ? vm.step : "email"
     // Each step's first field, or at the end the button back to sign-in.
-    readonly property Item stepFocus: step === "email" ? emailField.input
-                                    : step === "code" ? codeField.input
-                                    : step === "password" ? newPasswordField.input
-                                    : submitButton
+    readonly property Item stepFocus: {
+        switch (step) {
+        case "email":
+            return emailField.input;
+        case "code":
+            return codeField.input;
+        case "password":
+            return newPasswordField.input;
+        default:
+            return submitButton;
+        }
+    }
 
     firstFocus: stepFocus
     onStepFocusChanged: stepFocus.forceActiveFocus(Qt.OtherFocusReason)

@@ -17,6 +17,7 @@ FocusableTap {
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(56, label.implicitHeight + 28)
     radius: 14
+    arrowsMove: true
 
     Rectangle {
         anchors.fill: parent

@@ -14,7 +14,7 @@ RoutePage {
     // Typing starts a search; Ctrl+F comes back to it from anywhere on the screen.
     firstFocus: search
     Shortcut {
-        sequences: [StandardKey.Find]
+        sequences: [StandardKey.Find] // qmllint disable unqualified
         enabled: page.StackView.status === StackView.Active
         onActivated: search.forceActiveFocus(Qt.ShortcutFocusReason)
     }
