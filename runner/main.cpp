@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QQmlEngine>
 #include <QTextStream>
 #include <cstdio>
 
@@ -116,6 +117,9 @@ int main(int argc, char* argv[]) {
                      &runner::TrayIcon::applyTrayIcon, Qt::QueuedConnection);
     QObject::connect(&tray, &runner::TrayIcon::disconnectRequested, window.vpnPlugin(),
                      &runner::VpnPlugin::disconnectTap, Qt::QueuedConnection);
+    // The window's quit shortcut (Qt.quit() in QML) ends the process the way the tray menu's Quit does.
+    QObject::connect(window.engine(), &QQmlEngine::quit, &application, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     QObject::connect(
         &control, &runner::ControlService::activationRequested, &tray,
         [&window, &tray](const QStringList& others) { showForAnotherLaunch(window, tray, others); });

@@ -37,6 +37,21 @@ Rectangle {
                 root.forceActiveFocus();
         }
     }
+    // Quits as the tray menu's Quit does, on the sequence that menu shows. Not StandardKey.Quit: that is
+    // Ctrl+Q on Linux desktops but empty without a desktop theme (offscreen, for scripts).
+    Shortcut {
+        objectName: "quitShortcut"
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
+    // Only a signed-in user past the gates of the way in has settings to open.
+    Shortcut {
+        objectName: "settingsShortcut"
+        sequence: "Ctrl+,"
+        enabled: ShellLayout.opensSettings(Router.location)
+        onActivated: Router.push("/settings")
+    }
     TapHandler {
         acceptedButtons: Qt.BackButton
         onTapped: {
@@ -85,13 +100,35 @@ Rectangle {
 
         function onReplaced(entry) {
             appStack.replace(null, entry.page, { route: entry });
+            root.focusPage(null);
         }
         function onPushed(entry) {
+            const leaving = appStack.currentItem as RoutePage;
+            if (leaving)
+                leaving.focusBeforeLeaving = root.Window.activeFocusItem;
             appStack.push(entry.page, { route: entry });
+            root.focusPage(null);
         }
         function onPopped() {
             appStack.pop();
+            const page = appStack.currentItem as RoutePage;
+            root.focusPage(page ? page.focusBeforeLeaving : null);
         }
+    }
+
+    // The page that came in takes the keyboard focus where it was before it was left, or at its first
+    // control, or as a whole; keys pressed while the pages change go to it, not to the page leaving.
+    function focusPage(previous: Item) {
+        const page = appStack.currentItem as RoutePage;
+        if (!page)
+            return;
+        const usable = item => item !== null && item.visible && item.enabled;
+        if (usable(previous))
+            previous.forceActiveFocus(Qt.OtherFocusReason);
+        else if (usable(page.firstFocus))
+            page.firstFocus.forceActiveFocus(Qt.OtherFocusReason);
+        else
+            page.forceActiveFocus(Qt.OtherFocusReason);
     }
 
     Component.onCompleted: Router.go("/")

@@ -25,6 +25,18 @@ Drawer {
     height: Math.min(sheet.implicitHeight, (parent ? parent.height : 0) * 0.85)
     dragMargin: 0
     padding: 0
+    // The keyboard moves into the picker, on the language chosen now; Escape closes it.
+    focus: true
+    onOpened: {
+        for (let i = 0; i < languages.count; ++i) {
+            const row = languages.itemAt(i) as LanguageRow;
+            if (row && row.ticked) {
+                row.forceActiveFocus(Qt.OtherFocusReason);
+                return;
+            }
+        }
+        systemRow.forceActiveFocus(Qt.OtherFocusReason);
+    }
 
     background: Rectangle {
         color: Theme.surface
@@ -82,8 +94,10 @@ Drawer {
             }
 
             LanguageRow {
+                id: systemRow
                 objectName: "languageSystemDefault"
                 Layout.fillWidth: true
+                arrowsMove: true
                 iconName: "phone"
                 title: Texts.current.systemDefault
                 ticked: Language.chosen === ""
@@ -91,6 +105,7 @@ Drawer {
             }
 
             Repeater {
+                id: languages
                 model: Language.languages
 
                 delegate: LanguageRow {
@@ -98,6 +113,7 @@ Drawer {
 
                     objectName: "language_" + modelData.code
                     Layout.fillWidth: true
+                    arrowsMove: true
                     title: modelData.nativeName
                     subtitle: modelData.englishName
                     ticked: Language.chosen === modelData.code

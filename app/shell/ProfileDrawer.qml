@@ -25,6 +25,13 @@ Drawer {
     }
 
     onAboutToShow: profile.countBadges()
+    // The keyboard moves into the drawer, on its first entry; Escape closes it.
+    focus: true
+    onOpened: {
+        const first = entries.itemAt(0);
+        if (first)
+            first.forceActiveFocus(Qt.OtherFocusReason);
+    }
 
     ProfileDrawerModel {
         id: profile
@@ -127,6 +134,7 @@ Drawer {
             }
 
             Repeater {
+                id: entries
                 model: profile.entries
 
                 delegate: DrawerRow {
@@ -134,6 +142,7 @@ Drawer {
 
                     objectName: "drawer" + modelData.key.charAt(0).toUpperCase() + modelData.key.slice(1)
                     Layout.fillWidth: true
+                    arrowsMove: true
                     iconName: modelData.icon
                     label: Texts.current[modelData.key]
                     badgeName: modelData.badge
@@ -164,6 +173,7 @@ Drawer {
             DrawerRow {
                 objectName: "drawerSignOut"
                 Layout.fillWidth: true
+                arrowsMove: true
                 Layout.topMargin: 8
                 iconName: "logOut"
                 label: Texts.current.signOut

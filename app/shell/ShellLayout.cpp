@@ -1,5 +1,7 @@
 #include "shell/ShellLayout.h"
 
+#include "core/router/AppRouter.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVariantMap>
@@ -76,6 +78,13 @@ qreal ShellLayout::pageWindowWidth(const QString& location, qreal windowWidth, b
     if (!showsSidebar(location, windowWidth, tv) || isHome(location))
         return windowWidth;
     return std::min<qreal>(windowWidth, kPageMaxWidth);
+}
+
+bool ShellLayout::opensSettings(const QString& location) const {
+    static const QStringList gates{QStringLiteral("/consent"), QStringLiteral("/set-password"),
+                                   QStringLiteral("/settings")};
+    const QString path = pathOf(location);
+    return !path.isEmpty() && !AppRouter::publicPaths().contains(path) && !gates.contains(path);
 }
 
 bool ShellLayout::isSelected(const QString& entryPath, const QString& location) const {

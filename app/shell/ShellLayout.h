@@ -48,6 +48,10 @@ public:
     // The window width a page should design for: beside the sidebar at most 860, except on the home
     // screen, which keeps the window's own.
     Q_INVOKABLE qreal pageWindowWidth(const QString& location, qreal windowWidth, bool tv) const;
+    // Whether the settings shortcut opens settings here: on a signed-in user's pages, not on the public
+    // ones of the way in, nor at its gates after signing in (the terms, the offer of a password), nor on
+    // the settings screen itself.
+    Q_INVOKABLE bool opensSettings(const QString& location) const;
     // An entry is selected on its own path and, except for "/home", below it.
     Q_INVOKABLE bool isSelected(const QString& entryPath, const QString& location) const;
     // Selecting an entry goes to its path unless the location already is that path.

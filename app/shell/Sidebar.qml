@@ -66,6 +66,7 @@ Rectangle {
                 label: Texts.current[modelData.key]
                 selected: ShellLayout.isSelected(modelData.path, sidebar.location)
                 autofocus: Theme.tv && selected
+                arrowsMove: true
                 onClicked: {
                     if (ShellLayout.selectionGoes(modelData.path, Router.location))
                         Router.go(modelData.path);

@@ -152,6 +152,9 @@ QCoro::Task<> appMain(channel::BinaryMessenger& messenger, QQuickView& view) {
     PreferenceNotices::showWriteFailures(PreferenceStore::instance());
 
     configureDependencies(messenger);
+    // The services hold channels over the messenger, which the host closes after the window: they go with
+    // the window, not with the process's statics, when the messenger is long gone (a quit ended in a crash).
+    QObject::connect(&view, &QObject::destroyed, [] { serviceRegistry().reset(); });
     // Owned by the window, which the host closes before the pipe under the channel.
     startRemoteControl(serviceRegistry(), &view);
     showOverFirstScreen([] { return PreferenceNotices::unreadableAtStart(PreferenceStore::instance()); });

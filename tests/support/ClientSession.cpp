@@ -257,6 +257,15 @@ std::optional<QString> ClientSession::accessibilityBusAddress(std::chrono::milli
     return QString::fromUtf8(file.readAll().trimmed());
 }
 
+std::optional<int> ClientSession::waitForClientExit(std::chrono::milliseconds limit) {
+    automation_.disconnect();
+    if (clientRunning() && !client_.waitForFinished(int(limit.count())))
+        return std::nullopt;
+    if (client_.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return client_.exitCode();
+}
+
 QByteArray ClientSession::clientOutput() const {
     QFile log(folder_.filePath("client.log"));
     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();

@@ -71,6 +71,9 @@ public:
     // The launcher of the next starts, as Options::clientLauncher; empty for none.
     void setClientLauncher(QStringList launcher) { clientLauncher_ = std::move(launcher); }
     bool clientRunning() const { return client_.state() != QProcess::NotRunning; }
+    // Until the client has ended by itself: its exit status; nothing when it still runs at the limit or
+    // did not exit normally.
+    std::optional<int> waitForClientExit(std::chrono::milliseconds limit);
     // The client's own process, not the launchers it was started through; nothing while it is not running.
     std::optional<qint64> clientPid() const;
     // Every process of the client's program in the session's network, however it was started.

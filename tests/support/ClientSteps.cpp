@@ -69,6 +69,24 @@ void clickWhenShown(AutomationClient& client, const QString& objectName) {
     QVERIFY2(clicked.value("ok", false), describe(clicked));
 }
 
+void expectFocus(AutomationClient& client, const QString& objectName) {
+    const AutomationClient::Poll focused = client.waitFor(
+        json{{"cmd", "focus"}},
+        [&](const json& answer) { return answer.value("objectName", json()) == objectName.toStdString(); },
+        kSettleLimit);
+    QVERIFY2(focused.satisfied, qPrintable(objectName + " is not focused: " + describe(focused.lastAnswer)));
+}
+
+void pressKeys(AutomationClient& client, const QString& sequence) {
+    const json pressed = client.call({{"cmd", "key"}, {"sequence", sequence.toStdString()}});
+    QVERIFY2(pressed.value("ok", false), describe(pressed));
+}
+
+void typeIntoFocus(AutomationClient& client, const QString& text) {
+    const json typed = client.call({{"cmd", "type"}, {"text", text.toStdString()}});
+    QVERIFY2(typed.value("ok", false), describe(typed));
+}
+
 void fillWhenShown(AutomationClient& client, const QList<std::pair<QString, QString>>& form) {
     for (const auto& [field, input] : form) {
         const AutomationClient::Poll shown = client.waitForVisible(field, kSettleLimit);

@@ -40,6 +40,11 @@ void start(ClientSession& session);
 // A page in transition lets no click through, as for a person, so the click waits for it to stand; a
 // control scrolled out of view is scrolled to.
 void clickWhenShown(AutomationClient& client, const QString& objectName);
+// Key presses and typing as a person at the keyboard: into whatever holds the focus, which the first
+// waits for to be the named control.
+void expectFocus(AutomationClient& client, const QString& objectName);
+void pressKeys(AutomationClient& client, const QString& sequence);
+void typeIntoFocus(AutomationClient& client, const QString& text);
 // The route changes before the new page has come in, so each field is typed into once it is shown.
 void fillWhenShown(AutomationClient& client, const QList<std::pair<QString, QString>>& form);
 // Until the page transition and a form's entrance are over, then the window as a picture, kept.

@@ -75,6 +75,21 @@ QQuickItem* usableItem(QQuickWindow& window, const json& request, bool scroll = 
     return item;
 }
 
+// Typing goes to the named item, focused first; without a name, to whatever holds the keyboard focus now,
+// as a person types into the field they have tabbed to.
+void focusForTyping(QQuickWindow& window, const json& request) {
+    if (!request.contains("objectName")) {
+        const QQuickItem* focused = window.activeFocusItem();
+        if (!focused || !focused->flags().testFlag(QQuickItem::ItemAcceptsInputMethod))
+            throw Refusal(QStringLiteral("nothing focused takes text"));
+        return;
+    }
+    QQuickItem* item = usableItem(window, request);
+    item->forceActiveFocus(Qt::OtherFocusReason);
+    if (!item->hasActiveFocus())
+        throw Refusal(QStringLiteral("\"%1\" does not take the keyboard focus").arg(item->objectName()));
+}
+
 } // namespace
 
 AutomationCommands::AutomationCommands(QQuickWindow& window, LocationSource location)
@@ -156,12 +171,9 @@ json AutomationCommands::click(const json& request) {
 }
 
 json AutomationCommands::type(const json& request) {
-    QQuickItem* item = usableItem(*window_, request);
     const QString text = textField(request, "text");
     const bool replace = flag(request, "replace");
-    item->forceActiveFocus(Qt::OtherFocusReason);
-    if (!item->hasActiveFocus())
-        throw Refusal(QStringLiteral("\"%1\" does not take the keyboard focus").arg(item->objectName()));
+    focusForTyping(*window_, request);
     if (replace) {
         // As a person would: select everything, then let the typing (or, for nothing, a backspace) replace
         // it.

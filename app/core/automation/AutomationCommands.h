@@ -2,7 +2,8 @@
 // {"ok": true, …} or {"ok": false, "error": "…"}. Nothing a client sends can make it throw.
 //
 // location; property (objectName, name); click (objectName); type (objectName, text, optionally replace:
-// true to replace the field's whole text rather than add to it); key (sequence, in Qt's portable names such
+// true to replace the field's whole text rather than add to it; without objectName into the item that
+// holds the keyboard focus, refused when that takes no text); key (sequence, in Qt's portable names such
 // as "Escape" or "Alt+Left", delivered to the window as real key presses); focus (the objectName of the
 // named control that holds the keyboard focus, or null); screenshot (an absolute path); visible
 // (objectName); collectGarbage (runs the script engine's collection now, so that a measurement of memory

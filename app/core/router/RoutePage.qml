@@ -10,6 +10,11 @@ Item {
 
     required property RouteEntry route
     readonly property QtObject viewModel: route ? route.viewModel : null
+    // The control that takes the keyboard focus when the page comes in, so that a person can start typing
+    // or tab on from there; without one the page itself holds it.
+    property Item firstFocus
+    // Where the focus was when another page was pushed on top; it goes back there when that page leaves.
+    property Item focusBeforeLeaving
 
     StackView.onRemoved: Router.release(route)
 

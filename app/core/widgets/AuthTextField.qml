@@ -100,6 +100,7 @@ Column {
         }
 
         AbstractButton {
+            id: revealButton
             objectName: field.fieldName + "Reveal"
             anchors.right: parent.right
             anchors.rightMargin: 4
@@ -110,8 +111,16 @@ Column {
             Accessible.name: Texts.current.showPassword
             Accessible.checkable: true
             Accessible.checked: field.revealed
-            focusPolicy: Qt.NoFocus
+            // Tab reaches it after the field, so the keyboard can show the text too.
+            focusPolicy: Qt.TabFocus
             onClicked: field.revealed = !field.revealed
+            Keys.onReturnPressed: revealButton.clicked()
+            Keys.onEnterPressed: revealButton.clicked()
+
+            FocusRing {
+                radius: 10
+                shown: revealButton.visualFocus
+            }
 
             contentItem: Item {
                 AppIcon {

@@ -1,4 +1,5 @@
-// A check box in the theme's colours, ticked with the accent; automation clicks it by its objectName.
+// A check box in the theme's colours, ticked with the accent; automation clicks it by its objectName. Space,
+// Enter and Return toggle it.
 import QtQuick
 import QtQuick.Controls
 import Kestrow.Core
@@ -29,4 +30,18 @@ CheckBox {
         }
     }
     contentItem: Item {}
+    Keys.onReturnPressed: box.flip()
+    Keys.onEnterPressed: box.flip()
+
+    // As a click does: the box changes and says so.
+    function flip() {
+        box.toggle();
+        box.toggled();
+    }
+
+    FocusRing {
+        anchors.margins: -4
+        radius: 9
+        shown: box.visualFocus
+    }
 }

@@ -8,6 +8,8 @@ Item {
 
     property string namePrefix
     property bool checked: false
+    // The check box, for a form that gives it the keyboard focus first.
+    readonly property alias box: box
 
     signal toggled(bool checked)
     signal termsRequested()

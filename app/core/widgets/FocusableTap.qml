@@ -13,7 +13,13 @@ T.AbstractButton {
     property real radius: 12
     // Takes the keyboard focus when first shown.
     property bool autofocus: false
-    readonly property bool highlighted: enabled && (visualFocus || (activeFocus && Theme.tv))
+    // The current row of a list the arrow keys move through: the list hands it the focus without a
+    // keyboard reason, and it shows the outline all the same.
+    property bool marked: false
+    // A row of a column of rows (a drawer, a picker, a settings list): Up and Down move the focus to the
+    // row before and after, as Shift+Tab and Tab do.
+    property bool arrowsMove: false
+    readonly property bool highlighted: enabled && (visualFocus || (activeFocus && (Theme.tv || marked)))
 
     // A button to screen readers unless the user says otherwise; the user names it with Accessible.name,
     // since its content is drawn rather than told.
@@ -26,19 +32,18 @@ T.AbstractButton {
 
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
+    Keys.onUpPressed: event => control.moveFocus(event, false)
+    Keys.onDownPressed: event => control.moveFocus(event, true)
 
-    Rectangle {
-        objectName: "focusOutline"
-        anchors.fill: parent
-        z: 1
+    function moveFocus(event: KeyEvent, forward: bool) {
+        event.accepted = control.arrowsMove;
+        if (control.arrowsMove)
+            control.nextItemInFocusChain(forward).forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+    }
+
+    FocusRing {
         radius: control.radius
-        color: "transparent"
-        border.width: 2.5
-        border.color: control.highlighted ? Theme.accent
-                                          : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0)
-        Behavior on border.color {
-            ColorAnimation { duration: 120 }
-        }
+        shown: control.highlighted
     }
 
     Component.onCompleted: {

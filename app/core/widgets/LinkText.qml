@@ -1,4 +1,5 @@
-// A tappable piece of text in the accent colour, for links inside forms ("Sign up", "Terms of Use").
+// A tappable piece of text in the accent colour, for links inside forms ("Sign up", "Terms of Use"); Tab
+// reaches it, and Space, Enter and Return follow it.
 import QtQuick
 import QtQuick.Controls
 import Kestrow.Core
@@ -16,6 +17,14 @@ AbstractButton {
     implicitWidth: implicitContentWidth
     implicitHeight: implicitContentHeight
     opacity: enabled ? 1 : 0.5
+    Keys.onReturnPressed: link.clicked()
+    Keys.onEnterPressed: link.clicked()
+
+    FocusRing {
+        anchors.margins: -4
+        radius: 6
+        shown: link.visualFocus
+    }
 
     contentItem: Text {
         text: link.text

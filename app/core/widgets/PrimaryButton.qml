@@ -1,5 +1,5 @@
 // The full-width main button of a screen, in the accent colour with an icon; while busy it shows a
-// spinner in place of its label and lets taps pass unanswered.
+// spinner in place of its label and lets taps pass unanswered. Space, Enter and Return press it too.
 import QtQuick
 import QtQuick.Controls
 import Kestrow.Core
@@ -21,6 +21,14 @@ Button {
     onClicked: {
         if (!busy)
             activated();
+    }
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+
+    FocusRing {
+        anchors.margins: -4
+        radius: 18
+        shown: button.visualFocus
     }
 
     contentItem: Item {

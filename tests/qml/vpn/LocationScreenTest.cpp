@@ -262,6 +262,47 @@ private slots:
         QVERIFY(root_->settledOn("/home"));
     }
 
+    // The screen opens with the search focused, so a person can type at once; Tab goes on to the list's
+    // current row, the arrow keys move it, and Ctrl+F comes back to the search from anywhere.
+    void theKeyboardWalksTheList() {
+        useSmallCatalogue();
+        open();
+        AutomationCommands automation(root_->view(), [] { return RootViewHarness::router().location(); });
+        const auto focused = [&] {
+            return QString::fromStdString(automation.answer(R"({"cmd": "focus"})").value("objectName", ""));
+        };
+        const auto press = [&](const char* sequence) {
+            const QByteArray request = QByteArray(R"({"cmd": "key", "sequence": ")") + sequence + "\"}";
+            return automation.answer(request).value("ok", false);
+        };
+        QCOMPARE(focused(), "locationSearch");
+        QVERIFY(press("Tab"));
+        QCOMPARE(focused(), "locationSmartPick");
+        QVERIFY(press("Tab"));
+        QCOMPARE(focused(), "node_de-fra");
+        QVERIFY(root_->item("node_de-fra")->property("highlighted").toBool());
+        QVERIFY(press("Down"));
+        QVERIFY(press("Down"));
+        QCOMPARE(focused(), "node_us-nyc");
+        QCOMPARE(root_->item("locationList")->property("currentIndex").toInt(), 2);
+        QVERIFY(root_->item("node_us-nyc")->property("highlighted").toBool());
+        QVERIFY(press("Up"));
+        QCOMPARE(focused(), "node_fr-par");
+        // The current row's star comes next; the other rows are no stops of their own.
+        QVERIFY(press("Tab"));
+        QCOMPARE(focused(), "nodeStar_fr-par");
+        QVERIFY(press("Ctrl+F"));
+        QCOMPARE(focused(), "locationSearch");
+        QVERIFY(press("Shift+Tab"));
+        QCOMPARE(focused(), "locationTabRecent");
+
+        QVERIFY(press("Shift+Tab"));
+        QCOMPARE(focused(), "locationTabFavorites");
+        QVERIFY(press("Space"));
+        QTRY_COMPARE(shownRows(), QStringList({"us-nyc"}));
+        QVERIFY(connects_.isEmpty());
+    }
+
     void screenshots_data() {
         QTest::addColumn<QString>("look");
         QTest::addColumn<QSize>("window");

@@ -38,6 +38,13 @@ Item {
             radius: 12
             color: backButton.hovered ? Theme.card : "transparent"
         }
+        Keys.onReturnPressed: backButton.clicked()
+        Keys.onEnterPressed: backButton.clicked()
+
+        FocusRing {
+            radius: 12
+            shown: backButton.visualFocus
+        }
     }
     Text {
         anchors.centerIn: parent

@@ -9,6 +9,8 @@ RoutePage {
     // The route made it for this page; RoutePage only knows it as an object.
     readonly property ConsentViewModel vm: viewModel // qmllint disable type
 
+    firstFocus: termsRow.box
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background
@@ -68,6 +70,7 @@ RoutePage {
                 spacing: 18
 
                 ConsentTermsRow {
+                    id: termsRow
                     width: parent.width
                     namePrefix: "consent"
                     checked: page.vm !== null && page.vm.acceptTerms

@@ -29,6 +29,9 @@ Item {
         dim: true
         padding: 24
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+        // The keyboard moves into the dialog, on its main button, and Escape closes it.
+        focus: true
+        onOpened: resendButton.forceActiveFocus(Qt.OtherFocusReason)
         onClosed: banner.viewModel.dismissDialog()
 
         Overlay.modal: Rectangle {
@@ -76,6 +79,7 @@ Item {
                 }
             }
             PrimaryButton {
+                id: resendButton
                 objectName: "verifyDialogResend"
                 width: parent.width
                 text: Texts.current.resendVerificationEmail

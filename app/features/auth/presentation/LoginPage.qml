@@ -9,6 +9,8 @@ RoutePage {
     // The route made it for this page; RoutePage only knows it as an object.
     readonly property SignInViewModel vm: viewModel // qmllint disable type
 
+    firstFocus: emailField.input
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background

@@ -16,6 +16,8 @@ RoutePage {
         { icon: "devices", title: Texts.current.onboardingTitle3, body: Texts.current.onboardingBody3 }
     ]
 
+    firstFocus: nextButton
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background
@@ -41,6 +43,8 @@ RoutePage {
         anchors.left: parent.left
         anchors.right: parent.right
         clip: true
+        // Next and Skip are the keyboard's way through; the slides themselves are no stop of the tab chain.
+        activeFocusOnTab: false
         // Swipes and the view model's index follow each other without a binding, which a change of
         // layout direction would otherwise turn into a loop.
         onCurrentIndexChanged: {
@@ -139,6 +143,7 @@ RoutePage {
         }
 
         PrimaryButton {
+            id: nextButton
             objectName: "onboardingNext"
             width: parent.width
             text: page.vm && page.vm.lastSlide ? Texts.current.getStarted : Texts.current.next

@@ -10,6 +10,22 @@ RoutePage {
     // The route made it for this page; RoutePage only knows it as an object.
     readonly property PasswordResetViewModel vm: viewModel // qmllint disable type
     readonly property string step: vm ? vm.step : "email"
+    // Each step's first field, or at the end the button back to sign-in.
+    readonly property Item stepFocus: {
+        switch (step) {
+        case "email":
+            return emailField.input;
+        case "code":
+            return codeField.input;
+        case "password":
+            return newPasswordField.input;
+        default:
+            return submitButton;
+        }
+    }
+
+    firstFocus: stepFocus
+    onStepFocusChanged: stepFocus.forceActiveFocus(Qt.OtherFocusReason)
 
     Rectangle {
         anchors.fill: parent
@@ -37,6 +53,7 @@ RoutePage {
                 body: Texts.current.resetCodeIntro
             }
             AuthTextField {
+                id: emailField
                 width: parent.width
                 fieldName: "forgotEmail"
                 label: Texts.current.emailAddress
@@ -63,6 +80,7 @@ RoutePage {
                 body: Texts.current.codeSentTo.arg(page.vm ? page.vm.sentTo : "")
             }
             CodeField {
+                id: codeField
                 width: parent.width
                 fieldName: "forgotCode"
                 onTextChanged: {
@@ -133,6 +151,7 @@ RoutePage {
         Item { width: 1; height: 2 }
 
         PrimaryButton {
+            id: submitButton
             objectName: "forgotSubmit"
             width: parent.width
             text: page.step === "email" ? Texts.current.sendCode

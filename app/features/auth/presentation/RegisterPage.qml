@@ -10,6 +10,8 @@ RoutePage {
     // The route made it for this page; RoutePage only knows it as an object.
     readonly property RegisterViewModel vm: viewModel // qmllint disable type
 
+    firstFocus: firstNameField.input
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background
@@ -44,6 +46,13 @@ RoutePage {
                 background: Rectangle {
                     radius: 12
                     color: backButton.hovered ? Theme.card : "transparent"
+                }
+                Keys.onReturnPressed: backButton.clicked()
+                Keys.onEnterPressed: backButton.clicked()
+
+                FocusRing {
+                    radius: 12
+                    shown: backButton.visualFocus
                 }
             }
         }

@@ -10,6 +10,8 @@ RoutePage {
     // The route made it for this page; RoutePage only knows it as an object.
     readonly property SetPasswordViewModel vm: viewModel // qmllint disable type
 
+    firstFocus: passwordField.input
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background

@@ -83,6 +83,14 @@ Column {
             border.width: 1
             border.color: Theme.divider
         }
+        Keys.onReturnPressed: providerButton.clicked()
+        Keys.onEnterPressed: providerButton.clicked()
+
+        FocusRing {
+            anchors.margins: -4
+            radius: 18
+            shown: providerButton.visualFocus
+        }
     }
 
     ProviderButton {

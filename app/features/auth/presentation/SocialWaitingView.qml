@@ -13,6 +13,13 @@ Rectangle {
     visible: vm !== null && vm.waiting
     color: Theme.background
 
+    // The keyboard stays on Cancel while the wait lasts; Escape cancels too.
+    onVisibleChanged: {
+        if (visible)
+            cancelButton.forceActiveFocus(Qt.OtherFocusReason);
+    }
+    Keys.onEscapePressed: view.vm.cancel()
+
     // The form below takes no clicks or keys while the browser has the sign-in.
     MouseArea {
         anchors.fill: parent
@@ -59,6 +66,16 @@ Rectangle {
             implicitWidth: Math.max(160, contentItem.implicitWidth + 48)
             hoverEnabled: true
             onClicked: view.vm.cancel()
+            KeyNavigation.tab: cancelButton
+            KeyNavigation.backtab: cancelButton
+            Keys.onReturnPressed: cancelButton.clicked()
+            Keys.onEnterPressed: cancelButton.clicked()
+
+            FocusRing {
+                anchors.margins: -4
+                radius: 18
+                shown: cancelButton.visualFocus
+            }
 
             contentItem: Text {
                 text: Texts.current.cancel

@@ -11,6 +11,8 @@ RoutePage {
     // The route made it for this page; RoutePage only knows it as an object.
     readonly property SplashViewModel vm: viewModel // qmllint disable type
 
+    firstFocus: unlockButton
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background
@@ -106,6 +108,11 @@ RoutePage {
             width: parent.width
             spacing: 14
             visible: page.vm !== null && page.vm.locked
+            // Locked only after the check, so Unlock takes the keyboard focus once it appears.
+            onVisibleChanged: {
+                if (visible)
+                    unlockButton.forceActiveFocus(Qt.OtherFocusReason);
+            }
 
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -124,6 +131,7 @@ RoutePage {
             }
             Item { width: 1; height: 4 }
             PrimaryButton {
+                id: unlockButton
                 objectName: "splashUnlock"
                 width: parent.width
                 text: Texts.current.unlock

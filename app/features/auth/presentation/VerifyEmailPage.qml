@@ -9,6 +9,8 @@ RoutePage {
 
     // The route made it for this page; RoutePage only knows it as an object.
     readonly property VerifyEmailViewModel vm: viewModel // qmllint disable type
+
+    firstFocus: page.addressGiven ? codeField.input : emailField.input
     readonly property bool addressGiven: vm !== null && vm.addressGiven
 
     Rectangle {

@@ -28,6 +28,8 @@ Popup {
     focus: true
     padding: 24
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // The keyboard starts on Cancel, the choice that changes nothing.
+    onOpened: cancelButton.forceActiveFocus(Qt.OtherFocusReason)
 
     Overlay.modal: Rectangle {
         color: Qt.rgba(0, 0, 0, 0.5)
@@ -80,6 +82,7 @@ Popup {
                 Layout.fillWidth: true
             }
             DialogButton {
+                id: cancelButton
                 objectName: dialog.confirmName + "Cancel"
                 text: Texts.current.cancel
                 tint: Theme.textSecondary

@@ -12,6 +12,8 @@ RoutePage {
     // The route made it for this page; RoutePage only knows it as an object.
     readonly property SettingsViewModel vm: viewModel // qmllint disable type
 
+    firstFocus: firstTile
+
     // Tabbing to a tile out of view scrolls the list to it; a click needs no help.
     function reveal(item: Item) {
         for (let at = item; at; at = at.parent) {
@@ -94,6 +96,7 @@ RoutePage {
 
             SettingsSectionHeader { title: Texts.current.account }
             SettingsTile {
+                id: firstTile
                 objectName: "settingsChangePassword"
                 iconName: "lock"
                 title: Texts.current.changePassword

@@ -17,6 +17,17 @@ T.Switch {
     focusPolicy: Qt.StrongFocus
     checked: value
 
+    // Enter and Return flip it as Space does; Up and Down move on through the list it stands in.
+    Keys.onReturnPressed: toggle.flip()
+    Keys.onEnterPressed: toggle.flip()
+    Keys.onUpPressed: toggle.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+    Keys.onDownPressed: toggle.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+
+    function flip() {
+        toggle.toggle();
+        toggle.toggled();
+    }
+
     onToggled: {
         const wanted = checked;
         checked = Qt.binding(() => toggle.value);

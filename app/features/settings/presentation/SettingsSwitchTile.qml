@@ -28,10 +28,7 @@ Rectangle {
         id: tapArea
         anchors.fill: parent
         hoverEnabled: true
-        onClicked: {
-            toggle.toggle();
-            toggle.toggled();
-        }
+        onClicked: toggle.flip()
     }
 
     AppIcon {

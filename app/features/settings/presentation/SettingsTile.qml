@@ -19,6 +19,7 @@ FocusableTap {
     radius: 14
     Accessible.name: tile.title
     Accessible.description: tile.subtitle
+    arrowsMove: true
 
     Rectangle {
         anchors.fill: parent

@@ -18,7 +18,11 @@ FocusScope {
 
     signal closed()
 
+    // What had the keyboard focus before the sheet came up; it gets it back when the sheet goes.
+    property Item opener
+
     function open() {
+        sheet.opener = sheet.Window.activeFocusItem;
         sheet.shown = true;
         sheet.forceActiveFocus(Qt.OtherFocusReason);
     }
@@ -27,6 +31,8 @@ FocusScope {
             return;
         sheet.shown = false;
         sheet.focus = false;
+        if (sheet.opener && sheet.opener.visible)
+            sheet.opener.forceActiveFocus(Qt.OtherFocusReason);
         sheet.closed();
     }
 

@@ -12,6 +12,8 @@ RoutePage {
     // The route made it for this page; RoutePage only knows it as an object.
     readonly property HelpViewModel vm: viewModel // qmllint disable type
 
+    firstFocus: chatCard
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background
@@ -192,6 +194,8 @@ RoutePage {
         // Pulled down past its top and let go, the list is fetched again.
         boundsBehavior: Flickable.DragOverBounds
         model: page.vm ? page.vm.tickets : []
+        // One stop of the tab chain: Tab reaches the current ticket, Up and Down move it.
+        keyNavigationEnabled: true
         onDragEnded: {
             if (list.verticalOvershoot < -56)
                 page.vm.refresh();
@@ -202,6 +206,8 @@ RoutePage {
 
             objectName: "ticket_" + modelData.id
             width: ListView.view.width
+            marked: ListView.isCurrentItem
+            focusPolicy: ListView.isCurrentItem ? Qt.StrongFocus : Qt.ClickFocus
             ticketId: modelData.id
             subject: modelData.subject
             status: modelData.status

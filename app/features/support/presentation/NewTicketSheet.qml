@@ -87,6 +87,9 @@ BottomSheet {
             TextArea {
                 id: message
                 objectName: "ticketMessage"
+                // Tab moves on to Submit, as in every other field, rather than typing a tab.
+                KeyNavigation.priority: KeyNavigation.BeforeItem
+                KeyNavigation.tab: submitButton
                 leftPadding: 16
                 rightPadding: 16
                 topPadding: 14
@@ -110,6 +113,7 @@ BottomSheet {
         }
 
         PrimaryButton {
+            id: submitButton
             objectName: "ticketSubmit"
             Layout.fillWidth: true
             Layout.leftMargin: 24

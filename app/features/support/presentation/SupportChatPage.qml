@@ -12,6 +12,8 @@ RoutePage {
     // The route made it for this page; RoutePage only knows it as an object.
     readonly property SupportChatViewModel vm: viewModel // qmllint disable type
 
+    firstFocus: input
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background
@@ -197,6 +199,9 @@ RoutePage {
             TextArea {
                 id: input
                 objectName: "chatInput"
+                // Tab moves on to Send, as in every other field, rather than typing a tab.
+                KeyNavigation.priority: KeyNavigation.BeforeItem
+                KeyNavigation.tab: sendButton
                 readonly property real lineHeight: fontMetrics.lineSpacing
 
                 anchors.left: parent.left

@@ -11,6 +11,8 @@ RoutePage {
 
     // The route made it for this page; RoutePage only knows it as an object.
     readonly property SpeedTestViewModel vm: viewModel // qmllint disable type
+
+    firstFocus: startDial
     readonly property string phase: page.vm ? page.vm.phase : "idle"
     readonly property bool done: page.phase === "done"
     // Joined scripts are not spread out.
@@ -174,6 +176,7 @@ RoutePage {
 
                 // qmllint enable unqualified
                 SpeedDial {
+                    id: startDial
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: Math.min(300, Math.max(180, page.height - 400))
                     Layout.preferredHeight: Layout.preferredWidth

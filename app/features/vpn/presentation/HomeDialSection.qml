@@ -21,6 +21,8 @@ ColumnLayout {
                                     && statusLabel.y === 0 && stealth.settled
 
     objectName: "homeDialSection"
+    // The home screen's first control, which takes the keyboard focus when the screen comes in.
+    readonly property alias dial: dial
 
     // The dial keeps the state's bright colour; the texts about the state take its readable shade.
     readonly property color stateText: vm.connected ? Theme.protectedText

@@ -19,6 +19,11 @@ RoutePage {
     readonly property bool animating: visible && !Theme.reduceMotion && Window.visibility !== Window.Hidden
                                       && Window.visibility !== Window.Minimized
 
+    firstFocus: {
+        const section = (page.wide ? wideDialLoader.item : narrowDialLoader.item) as HomeDialSection;
+        return section ? section.dial : null;
+    }
+
     AmbientBackground {
         anchors.fill: parent
         base: Theme.background
@@ -64,6 +69,7 @@ RoutePage {
             spacing: 20
 
             Loader {
+                id: narrowDialLoader
                 Layout.alignment: Qt.AlignHCenter
                 active: page.live && !page.wide
                 sourceComponent: dialSection

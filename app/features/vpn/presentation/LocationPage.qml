@@ -11,6 +11,14 @@ RoutePage {
     // The route made it for this page; RoutePage only knows it as an object.
     readonly property LocationViewModel vm: viewModel // qmllint disable type
 
+    // Typing starts a search; Ctrl+F comes back to it from anywhere on the screen.
+    firstFocus: search
+    Shortcut {
+        sequences: [StandardKey.Find] // qmllint disable unqualified
+        enabled: page.StackView.status === StackView.Active
+        onActivated: search.forceActiveFocus(Qt.ShortcutFocusReason)
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background
@@ -126,10 +134,15 @@ RoutePage {
             bottomMargin: 16
             boundsBehavior: Flickable.StopAtBounds
             model: page.vm ? page.vm.nodes : null
+            // One stop of the tab chain: Tab reaches the current row (and its star), Up and Down move the
+            // current row, which scrolls into view.
+            keyNavigationEnabled: true
 
             delegate: NodeTileView {
                 id: tile
                 width: list.width // qmllint disable unqualified
+                marked: ListView.isCurrentItem
+                focusPolicy: ListView.isCurrentItem ? Qt.StrongFocus : Qt.ClickFocus
                 onClicked: page.vm.pick(tile.nodeId) // qmllint disable unqualified
                 onStarToggled: page.vm.toggleFavorite(tile.nodeId) // qmllint disable unqualified
             }

@@ -80,6 +80,8 @@ FocusableTap {
     FocusableTap {
         id: star
         objectName: "nodeStar_" + tile.nodeId
+        // In a list, only the current row's star is a stop of the tab chain.
+        focusPolicy: tile.focusPolicy
         anchors.right: parent.right
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter

@@ -89,6 +89,30 @@ private slots:
         QCOMPARE(keys, selected.isEmpty() ? QStringList() : QStringList{selected});
     }
 
+    void theSettingsShortcutOpensSettingsOnlyWhenSignedIn_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("home") << "/home" << true;
+        QTest::newRow("below settings") << "/settings/devices" << true;
+        QTest::newRow("a tool") << "/speed-test" << true;
+        QTest::newRow("with a query") << "/support?c=42" << true;
+        QTest::newRow("settings itself") << "/settings" << false;
+        QTest::newRow("settings with a query") << "/settings?from=home" << false;
+        QTest::newRow("no page yet") << "" << false;
+        QTest::newRow("splash") << "/" << false;
+        QTest::newRow("onboarding") << "/onboarding" << false;
+        QTest::newRow("sign-in") << "/login" << false;
+        QTest::newRow("registration") << "/register" << false;
+        QTest::newRow("reset") << "/forgot-password" << false;
+        QTest::newRow("terms gate") << "/consent" << false;
+        QTest::newRow("password offer") << "/set-password" << false;
+    }
+    void theSettingsShortcutOpensSettingsOnlyWhenSignedIn() {
+        QFETCH(QString, location);
+        QFETCH(bool, opens);
+        QCOMPARE(ShellLayout().opensSettings(location), opens);
+    }
+
     void theEntriesInOrder() {
         QStringList labels, paths;
         for (const QVariant& entry : ShellLayout::entries()) {

@@ -228,6 +228,24 @@ private slots:
         QVERIFY(client_.property("echo", "text")["value"] == "amount 123");
     }
 
+    // As a person tabs to a field and types: without a name the text goes where the focus is, and only
+    // into something that takes text.
+    void typingWithoutANameGoesToTheFocusedField() {
+        qobject_cast<QQuickItem*>(sceneObject("submit"))->forceActiveFocus(Qt::OtherFocusReason);
+        const json refused = client_.call({{"cmd", "type"}, {"text", "7"}});
+        QVERIFY2(!ok(refused) && refused["error"] == "nothing focused takes text",
+                 qPrintable(describe(refused)));
+
+        QVERIFY(ok(client_.call({{"cmd", "key"}, {"sequence", "Tab"}})));
+        QVERIFY(client_.call({{"cmd", "focus"}})["objectName"] == "amount");
+        QVERIFY(ok(client_.call({{"cmd", "type"}, {"text", "4"}})));
+        QVERIFY(ok(client_.call({{"cmd", "type"}, {"text", "2"}})));
+        QVERIFY(client_.property("amount", "text")["value"] == "42");
+        QVERIFY(ok(client_.call({{"cmd", "type"}, {"text", "9"}, {"replace", true}})));
+        QVERIFY(client_.property("amount", "text")["value"] == "9");
+        QCOMPARE(clicks(), 0);
+    }
+
     void openOverlaysShadowThePage_data() {
         QTest::addColumn<QString>("overlay");
         QTest::addColumn<QString>("shownText");
