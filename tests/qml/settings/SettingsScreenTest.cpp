@@ -314,6 +314,22 @@ private slots:
         QTRY_VERIFY(root_->item(name)->property("checked").toBool());
     }
 
+    // The theme's choices are a group of radio buttons: the arrows move across it and stop at its ends.
+    void theArrowsMoveAcrossTheThemeChoices() {
+        openSettings();
+        root_->item("settingsThemeSystem")->forceActiveFocus(Qt::TabFocusReason);
+        const auto press = [&](Qt::Key key, const char* focused) {
+            QTest::keyClick(&root_->view(), key);
+            QVERIFY2(root_->item(focused)->hasActiveFocus(), focused);
+        };
+        press(Qt::Key_Left, "settingsThemeSystem");
+        press(Qt::Key_Right, "settingsThemeLight");
+        press(Qt::Key_Right, "settingsThemeDark");
+        press(Qt::Key_Right, "settingsThemeDark");
+        press(Qt::Key_Left, "settingsThemeLight");
+        QCOMPARE(serviceRegistry().get<ThemeCubit>()->mode(), ThemeCubit::Mode::System);
+    }
+
     void theAccountTilesLeadToTheirPages_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("location");

@@ -92,6 +92,7 @@ RoutePage {
                     objectName: "deviceRemove_" + tile.modelData.id
                     visible: !tile.modelData.current
                     iconName: "trash"
+                    arrowsMove: true
                     Accessible.name: Texts.current.removeDevice
                     onClicked: {
                         confirm.deviceId = tile.modelData.id; // qmllint disable unqualified

@@ -98,6 +98,7 @@ RoutePage {
                     objectName: "sessionRevoke_" + tile.modelData.id
                     visible: !tile.modelData.current
                     iconName: "logOut"
+                    arrowsMove: true
                     Accessible.name: Texts.current.signOut
                     onClicked: page.vm.signOut(tile.modelData.id) // qmllint disable unqualified
                 }

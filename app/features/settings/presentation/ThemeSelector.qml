@@ -10,6 +10,13 @@ Rectangle {
 
     signal picked(int mode)
 
+    // Left and Right move between the choices, as in any group of radio buttons, and stop at its ends.
+    function focusChoice(index: int) {
+        const choice = choices.itemAt(index);
+        if (choice)
+            choice.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     width: parent ? parent.width : implicitWidth
     implicitHeight: column.implicitHeight + 28
     radius: 14
@@ -50,6 +57,7 @@ Rectangle {
             spacing: 8
 
             Repeater {
+                id: choices
                 model: [
                     { name: "settingsThemeSystem", mode: ThemeCubit.System, label: Texts.current.themeSystem },
                     { name: "settingsThemeLight", mode: ThemeCubit.Light, label: Texts.current.themeLight },
@@ -60,6 +68,7 @@ Rectangle {
                     id: choice
 
                     required property var modelData
+                    required property int index
                     checked: selector.mode === choice.modelData.mode // qmllint disable unqualified
 
                     objectName: choice.modelData.name
@@ -70,6 +79,8 @@ Rectangle {
                     Accessible.name: choice.modelData.label
                     Accessible.checked: choice.checked
                     onClicked: selector.picked(choice.modelData.mode) // qmllint disable unqualified
+                    Keys.onLeftPressed: selector.focusChoice(choice.index + (choice.LayoutMirroring.enabled ? 1 : -1)) // qmllint disable unqualified
+                    Keys.onRightPressed: selector.focusChoice(choice.index + (choice.LayoutMirroring.enabled ? -1 : 1)) // qmllint disable unqualified
 
                     Rectangle {
                         anchors.fill: parent
