@@ -6,6 +6,7 @@
 #include "ClientSession.h"
 #include "ClientSteps.h"
 
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -157,6 +158,13 @@ private slots:
         clickWhenShown(client, "homeDial");
         QVERIFY2(statusBecomes(*reader, "Protected"), qPrintable(statusName(*reader)));
         noteFaults(*reader, client, "/home connected");
+        // Beside the controls, the reader finds what the screen says: the dial's state and the figures.
+        const QStringList labels = namesWithRole(clientTree(*reader).value_or(AccessibleNode{}), "label");
+        QVERIFY2(
+            labels.contains("PROTECTED") &&
+                labels.filter(QRegularExpression("^latency: ", QRegularExpression::CaseInsensitiveOption))
+                        .size() == 1,
+            qPrintable(labels.join(" | ")));
         clickWhenShown(client, "homeDial");
         QVERIFY2(statusBecomes(*reader, "Exposed"), qPrintable(statusName(*reader)));
 

@@ -46,6 +46,8 @@ Item {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         horizontalAlignment: Text.AlignLeft
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         text: bar.title
         elide: Text.ElideRight
         color: Theme.textPrimary

@@ -51,6 +51,8 @@ Item {
         width: parent.width - 2 * 48
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         text: bar.title
         color: Theme.textPrimary
         font.family: Theme.fontFamily

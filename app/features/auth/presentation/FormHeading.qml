@@ -13,6 +13,8 @@ Column {
 
     Text {
         objectName: heading.titleName
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         width: parent.width
         visible: heading.title !== ""
         horizontalAlignment: Text.AlignHCenter
@@ -27,6 +29,8 @@ Column {
         width: parent.width
         visible: heading.body !== ""
         horizontalAlignment: Text.AlignHCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         wrapMode: Text.Wrap
         text: heading.body
         color: Theme.textSecondary

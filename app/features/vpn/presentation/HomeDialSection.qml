@@ -113,6 +113,8 @@ ColumnLayout {
         Text {
             id: statusLabel
             objectName: "homeStatusLabel"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: section.vm.statusLabel
             color: section.stateText
             font.family: Theme.fontFamily
@@ -148,6 +150,8 @@ ColumnLayout {
 
     Text {
         objectName: "homeExposedNotice"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.alignment: Qt.AlignHCenter
         visible: !section.vm.connected
         text: section.vm.exposedNotice

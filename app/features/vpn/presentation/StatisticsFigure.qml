@@ -12,6 +12,9 @@ ColumnLayout {
     property string caption
     property string value
 
+    // Qt Quick's plain texts are not read out; the figure is, as one line: "Upload: 1.2 MB/s".
+    Accessible.role: Accessible.StaticText
+    Accessible.name: figure.caption + ": " + figure.value
     spacing: 4
     // The figures share the row equally, whatever their captions' lengths.
     Layout.fillWidth: true
