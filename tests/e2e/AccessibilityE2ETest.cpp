@@ -36,6 +36,7 @@ const QList<Screen> kSignedInScreens{
      {"splitTunnelBack", "settingsBack"}},
     {"/settings/export", {"homeSettings", "settingsExport"}, {"exportBack", "settingsBack"}},
     {"/help", {"drawerHelpAndSupport"}, {"helpBack"}, true},
+    {"/support", {"drawerHelpAndSupport", "helpOpenChat"}, {"supportBack", "helpBack"}, true},
     {"/speed-test", {"drawerSpeedTest"}, {"speedBack"}, true},
     {"/privacy", {"drawerPrivacyDashboard"}, {"privacyBack"}, true},
 };

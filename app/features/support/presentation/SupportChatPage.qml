@@ -199,6 +199,7 @@ RoutePage {
             TextArea {
                 id: input
                 objectName: "chatInput"
+                Accessible.name: Texts.current.typeAMessage
                 // Tab moves on to Send, as in every other field, rather than typing a tab.
                 KeyNavigation.priority: KeyNavigation.BeforeItem
                 KeyNavigation.tab: sendButton
@@ -237,6 +238,7 @@ RoutePage {
         FocusableTap {
             id: sendButton
             objectName: "chatSend"
+            Accessible.name: Texts.current.send
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter

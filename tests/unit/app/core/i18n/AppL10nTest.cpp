@@ -67,7 +67,7 @@ private slots:
         for (const QMetaProperty& property : keyProperties())
             properties.append(QString::fromLatin1(property.name()));
         QCOMPARE(properties, keys);
-        QCOMPARE(properties.size(), 307);
+        QCOMPARE(properties.size(), 308);
     }
 
     void languages_data() {
