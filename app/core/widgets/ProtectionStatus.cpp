@@ -30,8 +30,11 @@ void ProtectionStatus::setReading(Reading reading) {
 }
 
 QString ProtectionStatus::text() const {
-    const AppL10n& texts = *Texts::instance().current();
-    switch (reading_) {
+    return textOf(reading_, *Texts::instance().current());
+}
+
+QString ProtectionStatus::textOf(Reading reading, const AppL10n& texts) {
+    switch (reading) {
     case Reading::Protected:
         return texts.protectedText();
     case Reading::Connecting:

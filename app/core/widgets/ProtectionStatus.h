@@ -12,6 +12,8 @@ class QQmlEngine;
 
 namespace kestrow {
 
+class AppL10n;
+
 class ProtectionStatus : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,6 +30,9 @@ public:
     static ProtectionStatus& instance();
     // How QML gets the instance; the instance stays owned by C++.
     static ProtectionStatus* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+
+    // The reading's words in the catalogue, as the status line and the dial's label say them.
+    static QString textOf(Reading reading, const AppL10n& texts);
 
     Reading reading() const { return reading_; }
     void setReading(Reading reading);

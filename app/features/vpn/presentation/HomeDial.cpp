@@ -22,15 +22,7 @@ HomeDial::HomeDial(const ConnectionState& state, const AppL10n& texts) {
     connecting_ = reading == Reading::Connecting;
     disconnecting_ = reading == Reading::Disconnecting;
 
-    if (connected_)
-        statusLabel_ = texts.protectedText();
-    else if (connecting_)
-        statusLabel_ = texts.connecting();
-    else if (disconnecting_)
-        statusLabel_ = texts.disconnecting();
-    else
-        statusLabel_ = texts.exposed();
-    statusLabel_ = statusLabel_.toUpper();
+    statusLabel_ = ProtectionStatus::textOf(reading, texts).toUpper();
 
     if (!connected_) {
         hint_ = (connecting_ ? texts.connecting() : texts.tapToConnect()).toUpper();
