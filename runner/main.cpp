@@ -6,6 +6,7 @@
 #include "FirstFrameLog.h"
 #include "HostThread.h"
 #include "MainWindow.h"
+#include "MemoryArenas.h"
 #include "PaintingThreads.h"
 #include "TrayIcon.h"
 #include "channel/LocalMessengerLink.h"
@@ -69,6 +70,7 @@ int main(int argc, char* argv[]) {
         return answer(runner::CommandLine::parse(given));
     }
 
+    runner::useOneMemoryArena();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrow-vpn"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrow VPN"));
