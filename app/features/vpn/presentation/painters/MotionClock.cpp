@@ -9,14 +9,18 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// A frame that starts this soon after a tick is the tick's own: the window waits a few milliseconds
-// after the first request before it draws, and drawing takes a little more.
-constexpr milliseconds kOwnFrame{9};
 // What the window waits between an update request and its frame.
 constexpr milliseconds kRequestToFrame{5};
-// How far the clock moves its next tick to fall in step with someone else's frames, either way.
-constexpr milliseconds kEarliest{26};
-constexpr milliseconds kLatest{40};
+// A frame that starts sooner than this after a tick was asked for before it.
+constexpr milliseconds kAskedBeforeTick = kRequestToFrame - milliseconds(2);
+// A frame that starts later than that but this soon after a tick is the tick's own.
+constexpr milliseconds kOwnFrame{9};
+// How far from one interval apart two frames between ticks may be and still come from one steady source.
+constexpr milliseconds kSteadySlack{4};
+
+bool isTicksOwnFrame(milliseconds sinceTick) {
+    return sinceTick >= kAskedBeforeTick && sinceTick < kOwnFrame;
+}
 
 } // namespace
 
@@ -59,16 +63,30 @@ void MotionClock::scheduleAfter(milliseconds delay) {
     timer_.start(std::max(milliseconds(0), lastTick_ + delay - milliseconds(running_.elapsed())));
 }
 
-// A frame the clock did not ask for came from a request about kRequestToFrame ago; one interval later the
-// same source asks again, and a tick just after that request shares its frame.
+std::optional<milliseconds> MotionClock::nextTickAfterFrame(milliseconds sinceTick,
+                                                            std::optional<milliseconds> sinceOtherFrame) {
+    if (isTicksOwnFrame(sinceTick))
+        return std::nullopt;
+    const bool steady = sinceOtherFrame && std::chrono::abs(*sinceOtherFrame - kTickInterval) <= kSteadySlack;
+    if (sinceTick >= kAskedBeforeTick && !steady)
+        return std::nullopt;
+    // The source asks again an interval after it asked for this frame; the tick comes just after that.
+    return sinceTick - kRequestToFrame + kTickInterval + milliseconds(1);
+}
+
 void MotionClock::frameStarted() {
     if (holders_ == 0)
         return;
     const milliseconds now(running_.elapsed());
-    if (now - lastTick_ < kOwnFrame)
+    const milliseconds sinceTick = now - lastTick_;
+    if (isTicksOwnFrame(sinceTick))
         return;
-    const milliseconds inStep = now - kRequestToFrame + kTickInterval + milliseconds(1) - lastTick_;
-    scheduleAfter(std::clamp(inStep, kEarliest, kLatest));
+    std::optional<milliseconds> sinceOtherFrame;
+    if (lastOtherFrame_)
+        sinceOtherFrame = now - *lastOtherFrame_;
+    lastOtherFrame_ = now;
+    if (const std::optional<milliseconds> next = nextTickAfterFrame(sinceTick, sinceOtherFrame))
+        scheduleAfter(*next);
 }
 
 } // namespace kestrow

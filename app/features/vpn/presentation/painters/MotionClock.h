@@ -1,14 +1,13 @@
 // One clock per window for the home screen's moving decoration. Each moving part used to run a timer of
 // its own, and every timer asked the window for frames of its own: with the software renderer each of
-// those frames costs a repaint, so parts that share one clock share their frames instead. The clock also
-// falls in step with frames that something else asks for at the same pace (the brand animation's player
-// keeps a timer of its own), so that both move in one frame rather than in two.
+// those frames costs a repaint, so parts that share one clock share their frames instead.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <optional>
 
 class QQuickWindow;
 
@@ -29,6 +28,16 @@ public:
     void release();
     bool isTicking() const { return holders_ > 0; }
 
+    // Someone else's frames at the clock's pace (the brand animation's player keeps a timer of its own) are
+    // shared rather than doubled: the clock follows such a source, ticking just after it asks, even as the
+    // two paces drift apart. For a frame that started `sinceTick` after the last tick and `sinceOtherFrame`
+    // after the last frame the clock did not ask for, when the next tick is due, counted from the last;
+    // nothing for the tick's own frame, and for a one-off between ticks (a figure that changed), which
+    // would lose the clock the source it follows.
+    static std::optional<std::chrono::milliseconds>
+    nextTickAfterFrame(std::chrono::milliseconds sinceTick,
+                       std::optional<std::chrono::milliseconds> sinceOtherFrame);
+
 signals:
     void ticked();
 
@@ -42,6 +51,8 @@ private:
     QTimer timer_;
     QElapsedTimer running_;
     std::chrono::milliseconds lastTick_{0};
+    // When the last frame the clock did not ask for started.
+    std::optional<std::chrono::milliseconds> lastOtherFrame_;
     int holders_ = 0;
 };
 

@@ -157,6 +157,34 @@ private slots:
         QVERIFY(!clock->isTicking());
     }
 
+    // Frames someone else asks for at about the clock's pace are followed; the tick's own frames and one-offs
+    // leave the pace be.
+    void theClockFollowsASteadySource_data() {
+        QTest::addColumn<int>("sinceTick");
+        QTest::addColumn<int>("sinceOtherFrame");
+        QTest::addColumn<int>("nextTick");
+        constexpr int none = -1;
+        QTest::newRow("the tick's own frame") << 5 << none << none;
+        QTest::newRow("its own, a steady source asking with it") << 6 << 33 << none;
+        QTest::newRow("asked for just before the tick") << 1 << none << 30;
+        QTest::newRow("a steady source between ticks") << 16 << 33 << 45;
+        QTest::newRow("a slightly faster source between ticks") << 20 << 31 << 49;
+        QTest::newRow("a first frame between ticks") << 16 << none << none;
+        QTest::newRow("a one-off between ticks") << 16 << 700 << none;
+        QTest::newRow("twice between ticks") << 25 << 9 << none;
+    }
+    void theClockFollowsASteadySource() {
+        using std::chrono::milliseconds;
+        QFETCH(int, sinceTick);
+        QFETCH(int, sinceOtherFrame);
+        QFETCH(int, nextTick);
+        const std::optional<milliseconds> other =
+            sinceOtherFrame < 0 ? std::nullopt : std::optional(milliseconds(sinceOtherFrame));
+        const std::optional<milliseconds> next =
+            MotionClock::nextTickAfterFrame(milliseconds(sinceTick), other);
+        QCOMPARE(next ? int(next->count()) : -1, nextTick);
+    }
+
 private:
     static bool isMoving(QQuickItem* item) { return item->findChild<MotionDriver*>()->isMoving(); }
 
