@@ -64,6 +64,9 @@ std::optional<QImage> TrayIcon::trayImage(bool connected, const QString& asset) 
 }
 
 void TrayIcon::applyTrayIcon(bool connected) {
+    if (shownConnected_ == connected)
+        return;
+    shownConnected_ = connected;
     const auto image = trayImage(connected, asset_);
     icon_.setIcon(image ? QIcon(QPixmap::fromImage(*image)) : symbolIcon(connected));
 }

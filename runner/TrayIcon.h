@@ -27,6 +27,8 @@ public:
     QSystemTrayIcon* icon() { return &icon_; }
 
 public slots:
+    // The host applies the state with every statistics tick; only a change redraws the icon, so that the
+    // tray is not sent a new image every second.
     void applyTrayIcon(bool connected);
     void showWindow();
 
@@ -38,6 +40,7 @@ private:
     QString asset_;
     QMenu menu_;
     QSystemTrayIcon icon_;
+    std::optional<bool> shownConnected_;
 };
 
 } // namespace kestrow::runner

@@ -1,5 +1,5 @@
-// The tray icon without a system tray: its image in both states, the fallback without the asset, and
-// what each menu entry does.
+// The tray icon without a system tray: its image in both states, that only a change redraws it, the
+// fallback without the asset, and what each menu entry does.
 #include "TrayIcon.h"
 
 #include <QDir>
@@ -37,6 +37,21 @@ private slots:
         QWindow window;
         TrayIcon tray(&window, ":/tray/missing.svg");
         QVERIFY(!tray.icon()->icon().isNull());
+    }
+
+    void onlyAChangeOfStateRedrawsTheIcon() {
+        QWindow window;
+        TrayIcon tray(&window);
+        const qint64 idle = tray.icon()->icon().cacheKey();
+        tray.applyTrayIcon(false);
+        QCOMPARE(tray.icon()->icon().cacheKey(), idle);
+        tray.applyTrayIcon(true);
+        const qint64 connected = tray.icon()->icon().cacheKey();
+        QVERIFY(connected != idle);
+        tray.applyTrayIcon(true);
+        QCOMPARE(tray.icon()->icon().cacheKey(), connected);
+        tray.applyTrayIcon(false);
+        QVERIFY(tray.icon()->icon().cacheKey() != connected);
     }
 
     void menuEntriesInOrder() {
