@@ -10,6 +10,7 @@
 #include "ClientSteps.h"
 #include "DevServerProcess.h"
 #include "FakeAuthRepository.h"
+#include "Moments.h"
 #include "OffscreenScreen.h"
 #include "OwnKeyring.h"
 #include "PaintingThreads.h"
@@ -43,7 +44,10 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::chrono::milliseconds kWarmUp = 1s;
-constexpr std::chrono::milliseconds kMeasured = 5s;
+// Processor time per second varies by a fifth from one span of a few seconds to the next on the same
+// machine, so the load is the median of several spans.
+constexpr std::chrono::milliseconds kMeasured = 2s;
+constexpr int kSpans = 5;
 const QSize kWindow(1280, 800);
 
 double processCpuSeconds() {
@@ -59,8 +63,10 @@ void runEventLoop(std::chrono::milliseconds span) {
 }
 
 struct Load {
-    // Milliseconds of processor time per second of wall time.
+    // Milliseconds of processor time per second of wall time: the median of the spans, and their range.
     double cpu = 0;
+    double cpuLeast = 0;
+    double cpuMost = 0;
     // Frames the window presented per second.
     double frames = 0;
 };
@@ -71,14 +77,24 @@ Load measureLoad(QQuickWindow& window) {
     const QMetaObject::Connection counting =
         QObject::connect(&window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
     runEventLoop(kWarmUp);
-    frames = 0;
-    QElapsedTimer wall;
-    const double before = processCpuSeconds();
-    wall.start();
-    runEventLoop(kMeasured);
-    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    std::vector<double> cpu;
+    std::vector<double> frameRates;
+    for (int span = 0; span < kSpans; ++span) {
+        frames = 0;
+        QElapsedTimer wall;
+        const double before = processCpuSeconds();
+        wall.start();
+        runEventLoop(kMeasured);
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        cpu.push_back((processCpuSeconds() - before) * 1000.0 / seconds);
+        frameRates.push_back(double(frames) / seconds);
+    }
     QObject::disconnect(counting);
-    return {.cpu = (processCpuSeconds() - before) * 1000.0 / seconds, .frames = double(frames) / seconds};
+    const Figures spread = figuresOf(cpu);
+    return {.cpu = spread.median,
+            .cpuLeast = spread.min,
+            .cpuMost = spread.max,
+            .frames = figuresOf(frameRates).median};
 }
 
 // The baseline process, started at once: an empty window of the client's size that says when it has drawn
@@ -265,7 +281,8 @@ private:
 
 void printLoad(const char* what, const Load& load, const Load& baseline) {
     // A thousand milliseconds a second is one core kept busy.
-    std::printf("  %-44s %8.2f ms/s  %5.1f %% of a core", what, load.cpu, load.cpu / 10.0);
+    std::printf("  %-44s %8.2f ms/s (%.1f … %.1f)  %5.1f %% of a core", what, load.cpu, load.cpuLeast,
+                load.cpuMost, load.cpu / 10.0);
     if (baseline.cpu > 0)
         std::printf("  %8.2f x baseline", load.cpu / baseline.cpu);
     std::printf("  %5.1f frames/s\n", load.frames);
@@ -292,8 +309,9 @@ int main(int argc, char** argv) {
     // As the client paints.
     kestrow::runner::limitPaintingThreads();
 
-    std::printf("Processor time per second of wall time, %lld s each after %lld s:\n",
-                qint64(std::chrono::duration_cast<std::chrono::seconds>(kMeasured).count()),
+    std::printf("Processor time per second of wall time, the median (and range) of %d spans of %lld s after "
+                "%lld s:\n",
+                kSpans, qint64(std::chrono::duration_cast<std::chrono::seconds>(kMeasured).count()),
                 qint64(std::chrono::duration_cast<std::chrono::seconds>(kWarmUp).count()));
     Load baseline;
     {
