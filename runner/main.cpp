@@ -6,7 +6,7 @@
 #include "FirstFrameLog.h"
 #include "HostThread.h"
 #include "MainWindow.h"
-#include "MemoryArenas.h"
+#include "MemoryAllocator.h"
 #include "PaintingThreads.h"
 #include "TrayIcon.h"
 #include "channel/LocalMessengerLink.h"
@@ -70,7 +70,7 @@ int main(int argc, char* argv[]) {
         return answer(runner::CommandLine::parse(given));
     }
 
-    runner::useOneMemoryArena();
+    runner::tuneMemoryAllocator();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestrow-vpn"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrow VPN"));
