@@ -23,6 +23,7 @@
 #include "features/vpn/application/AdBlockStats.h"
 #include "features/vpn/presentation/HomeViewModel.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <sched.h>
 
 using namespace kestrow;
 using namespace kestrow::testing;
@@ -96,6 +98,35 @@ Load measureLoad(QQuickWindow& window) {
             .cpuMost = spread.max,
             .frames = figuresOf(frameRates).median};
 }
+
+// Every thread of this process on the processor the caller runs on, while it lives; the threads' own
+// choice of processors again after. The painting hands its work from the window's thread to Qt's pooled
+// thread and back many times a frame, and on a virtual machine waking a thread on another processor costs
+// tens of microseconds: the load on one processor shows how much of the whole that is.
+class OnOneProcessor {
+public:
+    OnOneProcessor() {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const pid_t thread = task.toInt();
+            cpu_set_t own;
+            if (sched_getaffinity(thread, sizeof own, &own) == 0 &&
+                sched_setaffinity(thread, sizeof one, &one) == 0)
+                threads_.push_back({thread, own});
+        }
+    }
+    ~OnOneProcessor() {
+        for (const auto& [thread, own] : threads_)
+            sched_setaffinity(thread, sizeof own, &own);
+    }
+    OnOneProcessor(const OnOneProcessor&) = delete;
+    OnOneProcessor& operator=(const OnOneProcessor&) = delete;
+
+private:
+    std::vector<std::pair<pid_t, cpu_set_t>> threads_;
+};
 
 // The baseline process, started at once: an empty window of the client's size that says when it has drawn
 // its first frame. It runs beside the client, so both share the libraries they both map alike.
@@ -332,6 +363,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         printLoad("home, connected over nembra, shown", measureLoad(home.window()), baseline);
+        {
+            const OnOneProcessor together;
+            printLoad("home, shown, all its threads on one processor", measureLoad(home.window()), baseline);
+        }
         home.hide();
         printLoad("home, connected over nembra, hidden", measureLoad(home.window()), baseline);
     }
