@@ -14,6 +14,7 @@
 #include "core/session/Session.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/theme/ThemeCubit.h"
+#include "core/widgets/MessageBar.h"
 #include "features/vpn/application/AdBlockStats.h"
 #include "features/vpn/presentation/HomeViewModel.h"
 #include "features/vpn/presentation/painters/AnimatedPaintedItem.h"
@@ -125,6 +126,8 @@ private slots:
     void init() {
         RootViewHarness::failOnWarnings();
         requests_.clear();
+        // A failure an earlier case fed would still be in the bar, which outlives the view.
+        MessageBar::instance().hide();
         QVERIFY(root_->openView());
     }
 
@@ -303,6 +306,11 @@ private slots:
         open(state, window);
         // The avatar replaces the logo once the session check has answered.
         QTRY_VERIFY(root_->shown("homeAvatar"));
+        // Only a failed connect has something to tell, and it is in the picture once the bar is all in.
+        if (state == "failed")
+            QTRY_COMPARE(root_->item("messageBar")->opacity(), 1.0);
+        else
+            QVERIFY(!root_->shown("messageBar"));
         if (window == kWide) {
             QTRY_COMPARE(root_->item("sidebarEmail")->property("text").toString(), kEmail);
             // The dial's column stands at the start of the reading direction.
