@@ -1,5 +1,6 @@
 // How glibc's allocator keeps memory for the client, which runs connected for days. With its defaults the
-// client grew by about a tenth of a megabyte at every reconnect, for good; with these it stays flat.
+// client grew by about a tenth of a megabyte at every reconnect, for good; with these it grows far less
+// (what is left is memory in use).
 // - One heap. By default a thread that allocates while another holds the heap gets a heap of its own, up
 //   to eight per processor, and a heap keeps much of what its threads freed; the client's threads come
 //   and go (Qt's pooled painting thread when the window rests, among others). Its few threads seldom
